@@ -1,0 +1,180 @@
+"""Shared helpers of the end-to-end tests: a private Xvfb display, the real
+program started on a generated install, its window found through xdotool,
+its title read through xprop, and its PNG frame dumps decoded."""
+
+import os
+import shutil
+import struct
+import subprocess
+import tempfile
+import time
+import zlib
+
+EXE = os.environ.get("DUZE_EXE", "")
+GENDATA = os.environ.get("DUZE_GENDATA", "")
+
+
+class Display:
+    """An Xvfb server on a free display number, closed on exit."""
+
+    def __init__(self):
+        self.proc = None
+        self.name = None
+
+    def __enter__(self):
+        for n in range(200 + os.getpid() % 300, 1000):
+            if os.path.exists(f"/tmp/.X{n}-lock"):
+                continue
+            proc = subprocess.Popen(
+                ["Xvfb", f":{n}", "-screen", "0", "800x600x24", "-nolisten", "tcp"],
+                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            deadline = time.time() + 10
+            while time.time() < deadline:
+                if proc.poll() is not None:
+                    break
+                if os.path.exists(f"/tmp/.X11-unix/X{n}"):
+                    self.proc, self.name = proc, f":{n}"
+                    return self
+                time.sleep(0.05)
+            proc.kill()
+        raise RuntimeError("no Xvfb display could be started")
+
+    def __exit__(self, *exc):
+        if self.proc:
+            self.proc.terminate()
+            self.proc.wait(timeout=10)
+
+    def env(self, extra=None):
+        env = dict(os.environ)
+        env["DISPLAY"] = self.name
+        env["SDL_AUDIODRIVER"] = "dummy"
+        env.pop("FINWHIRL_DATA", None)
+        if extra:
+            env.update(extra)
+        return env
+
+
+def temp_dir(test):
+    d = tempfile.mkdtemp(prefix="duze-e2e-")
+    test.addCleanup(shutil.rmtree, d, True)
+    return d
+
+
+def make_install(dest, *args):
+    """Writes a synthetic game-data folder with the test-data generator."""
+    subprocess.run([GENDATA, "install", dest, *args], check=True)
+    return dest
+
+
+def private_exe(dest_dir):
+    """A copy of the program in its own folder, so that no "data-path.txt"
+    or "gameData" leaks between runs."""
+    path = os.path.join(dest_dir, "duzevuvivovu")
+    shutil.copy2(EXE, path)
+    return path
+
+
+def run(args, env=None, timeout=30):
+    return subprocess.run(args, env=env, capture_output=True, timeout=timeout)
+
+
+def find_window(pid, display, timeout=20):
+    deadline = time.time() + timeout
+    while time.time() < deadline:
+        r = subprocess.run(["xdotool", "search", "--pid", str(pid)],
+                           env=display.env(), capture_output=True, text=True)
+        ids = [w for w in r.stdout.split() if w.strip()]
+        for w in ids:
+            if window_title(w, display):
+                return w
+        time.sleep(0.1)
+    raise AssertionError("window did not appear")
+
+
+def window_title(wid, display):
+    r = subprocess.run(["xprop", "-id", str(wid), "_NET_WM_NAME"], env=display.env(),
+                       capture_output=True)
+    out = r.stdout.decode("utf-8", "replace").strip()
+    if "=" not in out:
+        return ""
+    value = out.split("=", 1)[1].strip()
+    if value.startswith('"') and value.endswith('"'):
+        value = value[1:-1]
+    return value
+
+
+def wait_for(predicate, timeout=20, interval=0.1, what="condition"):
+    deadline = time.time() + timeout
+    while time.time() < deadline:
+        v = predicate()
+        if v:
+            return v
+        time.sleep(interval)
+    raise AssertionError(f"timed out waiting for {what}")
+
+
+def xdotool(display, *args):
+    subprocess.run(["xdotool", *[str(a) for a in args]], env=display.env(), check=True)
+
+
+def click(display, wid, x, y, button=1):
+    """Moves to window pixel (x, y) and clicks there."""
+    xdotool(display, "mousemove", "--window", wid, x, y)
+    time.sleep(0.08)
+    xdotool(display, "mousedown", button)
+    time.sleep(0.08)
+    xdotool(display, "mouseup", button)
+    time.sleep(0.08)
+
+
+def close_window(display, wid):
+    xdotool(display, "windowclose", wid)
+
+
+def read_png(path):
+    """Decodes an 8-bit RGB or RGBA, non-interlaced PNG: (width, height, rows
+    of bytes, channels)."""
+    with open(path, "rb") as f:
+        data = f.read()
+    assert data[:8] == b"\x89PNG\r\n\x1a\n", "not a PNG"
+    pos, idat, width = 8, b"", None
+    while pos < len(data):
+        (length,) = struct.unpack(">I", data[pos:pos + 4])
+        kind = data[pos + 4:pos + 8]
+        body = data[pos + 8:pos + 8 + length]
+        if kind == b"IHDR":
+            width, height, depth, ctype, _, _, interlace = struct.unpack(">IIBBBBB", body)
+            assert depth == 8 and interlace == 0 and ctype in (2, 6)
+            channels = 4 if ctype == 6 else 3
+        elif kind == b"IDAT":
+            idat += body
+        pos += 12 + length
+    raw = zlib.decompress(idat)
+    stride = width * channels
+    rows, prev = [], bytearray(stride)
+    for y in range(height):
+        base = y * (stride + 1)
+        ftype, line = raw[base], bytearray(raw[base + 1:base + 1 + stride])
+        for i in range(stride):
+            a = line[i - channels] if i >= channels else 0
+            b = prev[i]
+            c = prev[i - channels] if i >= channels else 0
+            if ftype == 1:
+                line[i] = (line[i] + a) & 255
+            elif ftype == 2:
+                line[i] = (line[i] + b) & 255
+            elif ftype == 3:
+                line[i] = (line[i] + (a + b) // 2) & 255
+            elif ftype == 4:
+                p = a + b - c
+                pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
+                pred = a if pa <= pb and pa <= pc else (b if pb <= pc else c)
+                line[i] = (line[i] + pred) & 255
+        rows.append(bytes(line))
+        prev = line
+    return width, height, rows, channels
+
+
+def pixel(png, x, y):
+    width, height, rows, channels = png
+    return tuple(rows[y][x * channels:(x + 1) * channels])

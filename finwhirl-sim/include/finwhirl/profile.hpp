@@ -1,0 +1,2 @@
+#pragma once
+// The player's progress and the game flow between screens.

@@ -1,0 +1,1 @@
+#include "finwhirl/profile.hpp"
