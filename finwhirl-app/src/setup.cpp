@@ -1,0 +1,1 @@
+#include "finwhirl_app/setup.hpp"
