@@ -9,6 +9,7 @@
 #include <string>
 
 #include "gendata/install.hpp"
+#include "gendata/setup_corpus.hpp"
 
 namespace {
 
@@ -21,7 +22,8 @@ struct Corpus {
 
 // One line per fuzz target that has a seed corpus.
 const Corpus kCorpora[] = {
-    {"", nullptr},
+    {"vdf", gendata::write_vdf_corpus},
+    {"data_path", gendata::write_data_path_corpus},
 };
 
 int usage() {
