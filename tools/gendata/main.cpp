@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <string>
 
+#include "gendata/au.hpp"
 #include "gendata/install.hpp"
 #include "gendata/setup_corpus.hpp"
 
@@ -22,6 +23,7 @@ struct Corpus {
 
 // One line per fuzz target that has a seed corpus.
 const Corpus kCorpora[] = {
+    {"au", gendata::write_au_corpus},
     {"vdf", gendata::write_vdf_corpus},
     {"data_path", gendata::write_data_path_corpus},
 };
