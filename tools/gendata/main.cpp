@@ -10,6 +10,7 @@
 
 #include "gendata/au.hpp"
 #include "gendata/install.hpp"
+#include "gendata/setup_corpus.hpp"
 
 namespace {
 
@@ -23,6 +24,8 @@ struct Corpus {
 // One line per fuzz target that has a seed corpus.
 const Corpus kCorpora[] = {
     {"au", gendata::write_au_corpus},
+    {"vdf", gendata::write_vdf_corpus},
+    {"data_path", gendata::write_data_path_corpus},
 };
 
 int usage() {
