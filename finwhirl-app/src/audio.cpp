@@ -217,7 +217,7 @@ struct Mixer::Player {
     std::unique_ptr<StereoSource> source;
 };
 
-Mixer::Mixer() = default;
+Mixer::Mixer() { retired_.reserve(64); }
 Mixer::~Mixer() = default;
 
 PlayerId Mixer::add(Player&& player) {

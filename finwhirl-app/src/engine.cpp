@@ -1,11 +1,14 @@
 #include "finwhirl_app/engine.hpp"
 
 #include <SDL.h>
+#include <SDL_syswm.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <clocale>
 #include <cstring>
+#include <mutex>
 
 namespace finwhirl::app {
 
@@ -107,6 +110,21 @@ namespace {
 
 constexpr uint64_t kPaceNs = 1'000'000'000 / 60;
 
+#if defined(SDL_VIDEO_DRIVER_X11)
+// Another client may destroy our window outright (XDestroyWindow) instead of
+// asking it to close. Xlib's default handler ends the process on the errors
+// that the requests on the vanished window then raise, so errors about our
+// own window are ignored; any other error goes to the previous handler.
+std::atomic<unsigned long> g_x11_window{0};
+XErrorHandler g_previous_x11_handler = nullptr;
+
+int ignore_errors_of_our_window(Display* display, XErrorEvent* error) {
+    unsigned long ours = g_x11_window.load();
+    if (ours != 0 && error->resourceid == ours) return 0;
+    return g_previous_x11_handler ? g_previous_x11_handler(display, error) : 0;
+}
+#endif
+
 class SdlPlatform final : public Platform {
 public:
     SdlPlatform() = default;
@@ -154,6 +172,7 @@ public:
         pending_.push_back(window_event::Resized{static_cast<uint32_t>(std::max(w, 1)),
                                                  static_cast<uint32_t>(std::max(h, 1))});
         if (SDL_GetMouseFocus() == window_) push_pointer();
+        watch_x11_window();
         return {};
     }
 
@@ -170,9 +189,12 @@ public:
         while (SDL_PollEvent(&ev)) translate(ev, out);
     }
 
-    void set_title(const std::string& title) override { SDL_SetWindowTitle(window_, title.c_str()); }
+    void set_title(const std::string& title) override {
+        if (!window_gone_) SDL_SetWindowTitle(window_, title.c_str());
+    }
 
     void present(std::span<const uint8_t> changed_frame) override {
+        if (window_gone_) return;
         if (changed_frame.size() == kFrameBytes) {
             SDL_UpdateTexture(texture_, nullptr, changed_frame.data(), static_cast<int>(kLogicalWidth * 4));
         }
@@ -198,6 +220,32 @@ public:
     void close_audio() override { device_.reset(); }
 
 private:
+    void watch_x11_window() {
+#if defined(SDL_VIDEO_DRIVER_X11)
+        SDL_SysWMinfo info;
+        SDL_VERSION(&info.version);
+        if (SDL_GetWindowWMInfo(window_, &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_X11) return;
+        x11_window_ = info.info.x11.window;
+        g_x11_window.store(x11_window_);
+        static std::once_flag installed;
+        std::call_once(installed, [] { g_previous_x11_handler = XSetErrorHandler(ignore_errors_of_our_window); });
+        SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
+#endif
+    }
+
+    // True when the event says that our window was destroyed by another
+    // client: from then on nothing is drawn into it.
+    bool window_destroyed(const SDL_Event& ev) const {
+#if defined(SDL_VIDEO_DRIVER_X11)
+        if (ev.type != SDL_SYSWMEVENT || !ev.syswm.msg || ev.syswm.msg->subsystem != SDL_SYSWM_X11) return false;
+        const XEvent& x = ev.syswm.msg->msg.x11.event;
+        return x.type == DestroyNotify && x.xdestroywindow.window == x11_window_;
+#else
+        (void)ev;
+        return false;
+#endif
+    }
+
     void push_pointer() {
         int x = 0, y = 0;
         SDL_GetMouseState(&x, &y);
@@ -212,6 +260,11 @@ private:
 
     void translate(const SDL_Event& ev, std::vector<WindowEvent>& out) {
         using namespace window_event;
+        if (window_destroyed(ev)) {
+            window_gone_ = true;
+            out.push_back(CloseRequested{});
+            return;
+        }
         switch (ev.type) {
         case SDL_QUIT:  // the last window closed, or SIGINT / SIGTERM
             out.push_back(CloseRequested{});
@@ -259,6 +312,8 @@ private:
     SDL_Texture* texture_ = nullptr;
     Uint32 window_id_ = 0;
     bool vsync_ = false;
+    bool window_gone_ = false;
+    unsigned long x11_window_ = 0;
     uint64_t last_present_ns_ = 0;
     std::vector<WindowEvent> pending_;
     std::unique_ptr<AudioDevice> device_;
