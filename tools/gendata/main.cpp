@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <string>
 
+#include "gendata/au.hpp"
 #include "gendata/install.hpp"
 
 namespace {
@@ -21,7 +22,7 @@ struct Corpus {
 
 // One line per fuzz target that has a seed corpus.
 const Corpus kCorpora[] = {
-    {"", nullptr},
+    {"au", gendata::write_au_corpus},
 };
 
 int usage() {
