@@ -12,6 +12,7 @@
 #include "finwhirl_app/audio.hpp"
 #include "gendata/io.hpp"
 #include "gendata/ogg.hpp"
+#include "vexo/au.hpp"
 
 namespace {
 
@@ -220,6 +221,17 @@ TEST(Wav, RejectsMalformedAndUnsupportedFiles) {
         auto pcm = parse_wav(c.bytes);
         ASSERT_FALSE(pcm.ok()) << c.name;
         EXPECT_EQ(pcm.error(), c.error) << c.name;
+    }
+}
+
+TEST(Wav, ReadsTheWavMadeFromAnAuSound) {
+    for (uint32_t channels : {1u, 2u}) {
+        vexo::AuSound au{{-32768, -1, 0, 1, 12345, 32767}, 11025, channels};
+        auto pcm = parse_wav(vexo::build_wav(au));
+        ASSERT_TRUE(pcm.ok()) << channels;
+        EXPECT_EQ(pcm->samples, au.samples);
+        EXPECT_EQ(pcm->rate, 11025u);
+        EXPECT_EQ(pcm->channels, channels);
     }
 }
 
