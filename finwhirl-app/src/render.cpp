@@ -13,6 +13,10 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#define FINWHIRL_WIDE_KERNELS 1
+#endif
 
 namespace finwhirl::app {
 
@@ -260,9 +264,11 @@ void draw_bitmap_general(vexo::PixelImage& frame, const BitmapItem& item) {
 
 // ---- Row kernels ------------------------------------------------------------
 //
-// A kernel draws n source pixels over n frame pixels of one row. Every
-// variant computes exactly what put_pixel does; a pixel whose effective alpha
-// is 0 leaves the frame pixel as it is, whose alpha is already 255.
+// A kernel draws n source pixels over n frame pixels of one row: frame pixel
+// i takes source pixel i, or n - 1 - i when the kernel is reversed (a
+// mirrored cell at its own size). Every variant computes exactly what
+// put_pixel does; a pixel whose effective alpha is 0 leaves the frame pixel as
+// it is, and its alpha is already 255.
 
 struct Shade {
     uint32_t alpha = 255;
@@ -284,6 +290,14 @@ inline void shade_pixel(uint8_t* d, const uint8_t* s, const Shade& sh) {
         }
     }
     d[3] = 255;
+}
+
+// Pixels i .. n-1 one at a time.
+template <bool Faded, bool Tinted, bool Additive, bool Reversed>
+inline void shade_tail(uint8_t* dst, const uint8_t* src, size_t i, size_t n, const Shade& sh) {
+    for (; i < n; ++i) {
+        shade_pixel<Faded, Tinted, Additive>(dst + 4 * i, src + 4 * (Reversed ? n - 1 - i : i), sh);
+    }
 }
 
 #if defined(__SSE2__)
@@ -309,18 +323,24 @@ inline __m128i shade_two(__m128i s, __m128i d, __m128i fade, __m128i tint) {
 }
 #endif
 
-template <bool Faded, bool Tinted, bool Additive>
+// Four pixels at a time with SSE2 (every x86-64 processor has it).
+template <bool Faded, bool Tinted, bool Additive, bool Reversed>
 void shade_row(uint8_t* dst, const uint8_t* src, size_t n, const Shade& sh) {
     size_t i = 0;
 #if defined(__SSE2__)
     const __m128i zero = _mm_setzero_si128();
     const __m128i alpha_mask = _mm_set1_epi32(int32_t(0xFF000000u));
     const __m128i fade = _mm_set1_epi16(int16_t(sh.alpha));
-    const __m128i tint = _mm_setr_epi16(int16_t(sh.tint[0]), int16_t(sh.tint[1]), int16_t(sh.tint[2]),
-                                        255, int16_t(sh.tint[0]), int16_t(sh.tint[1]),
-                                        int16_t(sh.tint[2]), 255);
+    const int16_t tr = int16_t(sh.tint[0]), tg = int16_t(sh.tint[1]), tb = int16_t(sh.tint[2]);
+    const __m128i tint = _mm_setr_epi16(tr, tg, tb, 255, tr, tg, tb, 255);
     for (; i + 4 <= n; i += 4) {
-        const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + 4 * i));
+        __m128i s;
+        if constexpr (Reversed) {
+            s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + 4 * (n - 4 - i)));
+            s = _mm_shuffle_epi32(s, 0x1B);
+        } else {
+            s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + 4 * i));
+        }
         const __m128i sa = _mm_and_si128(s, alpha_mask);
         if (_mm_movemask_epi8(_mm_cmpeq_epi32(sa, zero)) == 0xFFFF) continue;
         if constexpr (!Faded && !Tinted && !Additive) {
@@ -338,20 +358,107 @@ void shade_row(uint8_t* dst, const uint8_t* src, size_t n, const Shade& sh) {
                          _mm_or_si128(_mm_packus_epi16(lo, hi), alpha_mask));
     }
 #endif
-    for (; i < n; ++i) shade_pixel<Faded, Tinted, Additive>(dst + 4 * i, src + 4 * i, sh);
+    shade_tail<Faded, Tinted, Additive, Reversed>(dst, src, i, n, sh);
 }
+
+#if defined(FINWHIRL_WIDE_KERNELS)
+// The same kernels eight pixels at a time, for processors with AVX2. The
+// 256-bit unpacks and packs work within each 128-bit half, so every pixel
+// meets the same arithmetic as in the SSE2 kernels.
+#define WIDE __attribute__((target("avx2")))
+
+WIDE inline __m256i div255_epu16_wide(__m256i x) {
+    return _mm256_srli_epi16(_mm256_mulhi_epu16(x, _mm256_set1_epi16(int16_t(0x8081))), 7);
+}
+
+template <bool Faded, bool Tinted, bool Additive>
+WIDE inline __m256i shade_four(__m256i s, __m256i d, __m256i fade, __m256i tint) {
+    __m256i a = _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(s, 0xFF), 0xFF);
+    if constexpr (Faded) a = div255_epu16_wide(_mm256_mullo_epi16(a, fade));
+    __m256i c = s;
+    if constexpr (Tinted) c = div255_epu16_wide(_mm256_mullo_epi16(s, tint));
+    if constexpr (Additive) {
+        return _mm256_add_epi16(d, div255_epu16_wide(_mm256_mullo_epi16(c, a)));
+    } else {
+        const __m256i ia = _mm256_sub_epi16(_mm256_set1_epi16(255), a);
+        return div255_epu16_wide(
+            _mm256_add_epi16(_mm256_mullo_epi16(c, a), _mm256_mullo_epi16(d, ia)));
+    }
+}
+
+template <bool Faded, bool Tinted, bool Additive, bool Reversed>
+WIDE void shade_row_wide(uint8_t* dst, const uint8_t* src, size_t n, const Shade& sh) {
+    size_t i = 0;
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i alpha_mask = _mm256_set1_epi32(int32_t(0xFF000000u));
+    const __m256i fade = _mm256_set1_epi16(int16_t(sh.alpha));
+    const int16_t tr = int16_t(sh.tint[0]), tg = int16_t(sh.tint[1]), tb = int16_t(sh.tint[2]);
+    const __m256i tint =
+        _mm256_setr_epi16(tr, tg, tb, 255, tr, tg, tb, 255, tr, tg, tb, 255, tr, tg, tb, 255);
+    const __m256i reverse = _mm256_setr_epi32(7, 6, 5, 4, 3, 2, 1, 0);
+    for (; i + 8 <= n; i += 8) {
+        __m256i s;
+        if constexpr (Reversed) {
+            s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + 4 * (n - 8 - i)));
+            s = _mm256_permutevar8x32_epi32(s, reverse);
+        } else {
+            s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + 4 * i));
+        }
+        const __m256i sa = _mm256_and_si256(s, alpha_mask);
+        if (uint32_t(_mm256_movemask_epi8(_mm256_cmpeq_epi32(sa, zero))) == 0xFFFFFFFFu) continue;
+        if constexpr (!Faded && !Tinted && !Additive) {
+            if (uint32_t(_mm256_movemask_epi8(_mm256_cmpeq_epi32(sa, alpha_mask))) == 0xFFFFFFFFu) {
+                _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + 4 * i), s);
+                continue;
+            }
+        }
+        const __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(dst + 4 * i));
+        const __m256i lo = shade_four<Faded, Tinted, Additive>(
+            _mm256_unpacklo_epi8(s, zero), _mm256_unpacklo_epi8(d, zero), fade, tint);
+        const __m256i hi = shade_four<Faded, Tinted, Additive>(
+            _mm256_unpackhi_epi8(s, zero), _mm256_unpackhi_epi8(d, zero), fade, tint);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + 4 * i),
+                            _mm256_or_si256(_mm256_packus_epi16(lo, hi), alpha_mask));
+    }
+    // The last pixels: a reversed run's remaining sources lie at its start.
+    shade_row<Faded, Tinted, Additive, Reversed>(dst + 4 * i, Reversed ? src : src + 4 * i, n - i, sh);
+}
+#undef WIDE
+#endif
 
 using RowKernel = void (*)(uint8_t*, const uint8_t*, size_t, const Shade&);
 
-RowKernel pick_kernel(bool faded, bool tinted, bool additive) {
-    static constexpr RowKernel kernels[8] = {
-        shade_row<false, false, false>, shade_row<false, false, true>,
-        shade_row<false, true, false>,  shade_row<false, true, true>,
-        shade_row<true, false, false>,  shade_row<true, false, true>,
-        shade_row<true, true, false>,   shade_row<true, true, true>,
-    };
-    return kernels[(faded ? 4 : 0) + (tinted ? 2 : 0) + (additive ? 1 : 0)];
+#define FINWHIRL_KERNEL_TABLE(fn)                                                              \
+    {fn<false, false, false, false>, fn<false, false, false, true>,                            \
+     fn<false, false, true, false>,  fn<false, false, true, true>,                             \
+     fn<false, true, false, false>,  fn<false, true, false, true>,                             \
+     fn<false, true, true, false>,   fn<false, true, true, true>,                              \
+     fn<true, false, false, false>,  fn<true, false, false, true>,                             \
+     fn<true, false, true, false>,   fn<true, false, true, true>,                              \
+     fn<true, true, false, false>,   fn<true, true, false, true>,                              \
+     fn<true, true, true, false>,    fn<true, true, true, true>}
+
+bool wide_kernels_available() {
+#if defined(FINWHIRL_WIDE_KERNELS)
+    static const bool available = __builtin_cpu_supports("avx2");
+    return available;
+#else
+    return false;
+#endif
 }
+
+RowKernel pick_kernel(detail::RowKernels set, bool faded, bool tinted, bool additive, bool reversed) {
+    static constexpr RowKernel baseline[16] = FINWHIRL_KERNEL_TABLE(shade_row);
+    const size_t index = (faded ? 8 : 0) + (tinted ? 4 : 0) + (additive ? 2 : 0) + (reversed ? 1 : 0);
+#if defined(FINWHIRL_WIDE_KERNELS)
+    static constexpr RowKernel wide[16] = FINWHIRL_KERNEL_TABLE(shade_row_wide);
+    if (set == detail::RowKernels::best && wide_kernels_available()) return wide[index];
+#else
+    (void)set;
+#endif
+    return baseline[index];
+}
+#undef FINWHIRL_KERNEL_TABLE
 
 Shade make_shade(uint8_t alpha, Tint tint) {
     Shade sh;
@@ -374,7 +481,7 @@ struct Scratch {
 };
 
 void draw_sprite(vexo::PixelImage& frame, const SpriteItem& item, const SpriteGeometry& g,
-                 Scratch& scratch) {
+                 detail::RowKernels kernels, Scratch& scratch) {
     const vexo::PixelImage& image = *g.image;
     const uint64_t image_w = image.width;
     const uint64_t image_h = image.height;
@@ -382,11 +489,24 @@ void draw_sprite(vexo::PixelImage& frame, const SpriteItem& item, const SpriteGe
     Span cols = visible(item.x, g.draw_w, kFrameW);
     if (rows.empty() || cols.empty() || uint64_t(g.left) >= image_w) return;
 
-    // At cell width and unmirrored, a drawn row is a run of the source row;
-    // otherwise each drawn column looks its source column up in a table.
-    const bool direct = !item.mirror && g.draw_w == g.cell_w;
-    if (direct) {
-        cols.end = std::min<int64_t>(cols.end, int64_t(image_w) - g.left);
+    // At cell size a drawn row is a run of the source row, reversed when
+    // mirrored; otherwise each drawn column looks its source column up in a
+    // table.
+    enum class Columns { run, reversed_run, table };
+    Columns mode = Columns::table;
+    int64_t run_start = 0;  // source column of the first visible drawn column (run modes)
+    if (g.draw_w == g.cell_w) {
+        // offset = k, or cell_w - 1 - k when mirrored.
+        if (!item.mirror) {
+            mode = Columns::run;
+            cols.end = std::min<int64_t>(cols.end, int64_t(image_w) - g.left);
+            run_start = g.left + cols.begin;
+        } else {
+            mode = Columns::reversed_run;
+            // source column left + cell_w - 1 - k must lie below image_w
+            cols.begin = std::max<int64_t>(cols.begin, g.left + g.cell_w - int64_t(image_w));
+            run_start = g.left + g.cell_w - 1 - cols.begin;
+        }
         if (cols.empty()) return;
     } else {
         // offset = k * cell_w / draw_w, stepped without dividing per column.
@@ -423,32 +543,43 @@ void draw_sprite(vexo::PixelImage& frame, const SpriteItem& item, const SpriteGe
     const size_t n = size_t(cols.end - cols.begin);
     const bool faded = item.alpha != 255;
     const bool tinted = item.tint != Tint{};
-    const RowKernel kernel = pick_kernel(faded, tinted, item.additive);
+    const RowKernel kernel =
+        pick_kernel(kernels, faded, tinted, item.additive, mode == Columns::reversed_run);
     const Shade shade = make_shade(item.alpha, item.tint);
-    const auto* src_pixels = image.pixels.data();
+    const vexo::Pixel* src_pixels = image.pixels.data();
+
+    // src_row = top + r * cell_h / draw_h, stepped like the columns.
+    const uint64_t ch = uint64_t(g.cell_h), dh = uint64_t(g.draw_h);
+    const uint64_t row_start = uint64_t(rows.begin) * ch;
+    uint64_t row_quot = row_start / dh, row_rem = row_start % dh;
+    const uint64_t row_step_quot = ch / dh, row_step_rem = ch % dh;
 
     uint64_t gathered_row = std::numeric_limits<uint64_t>::max();
-    for (int64_t r = rows.begin; r < rows.end; ++r) {
-        const uint64_t src_row =
-            uint64_t(g.top) + uint64_t(r) * uint64_t(g.cell_h) / uint64_t(g.draw_h);
+    uint8_t* dst = frame_at(frame, item.x + cols.begin, item.y + rows.begin);
+    for (int64_t r = rows.begin; r < rows.end; ++r, dst += kFrameW * 4) {
+        const uint64_t src_row = uint64_t(g.top) + row_quot;
+        row_quot += row_step_quot;
+        row_rem += row_step_rem;
+        if (row_rem >= dh) {
+            ++row_quot;
+            row_rem -= dh;
+        }
         if (src_row >= image_h) break;  // source rows only grow with r
         const vexo::Pixel* line = src_pixels + src_row * image_w;
-        const vexo::Pixel* src;
-        if (direct) {
-            src = line + g.left + cols.begin;
-        } else {
-            if (src_row != gathered_row) {
-                for (size_t i = 0; i < n; ++i) scratch.row[i] = line[scratch.columns[i]];
-                gathered_row = src_row;
-            }
-            src = scratch.row;
+        const vexo::Pixel* src = scratch.row;
+        if (mode == Columns::run) {
+            src = line + run_start;
+        } else if (mode == Columns::reversed_run) {
+            src = line + (run_start + 1 - int64_t(n));
+        } else if (src_row != gathered_row) {
+            for (size_t i = 0; i < n; ++i) scratch.row[i] = line[scratch.columns[i]];
+            gathered_row = src_row;
         }
-        kernel(frame_at(frame, item.x + cols.begin, item.y + r),
-               reinterpret_cast<const uint8_t*>(src), n, shade);
+        kernel(dst, reinterpret_cast<const uint8_t*>(src), n, shade);
     }
 }
 
-void draw_bitmap(vexo::PixelImage& frame, const BitmapItem& item) {
+void draw_bitmap(vexo::PixelImage& frame, const BitmapItem& item, detail::RowKernels kernels) {
     if (!item.canvas || !holds_all_pixels(*item.canvas)) return;
     const vexo::PixelImage& canvas = *item.canvas;
     const int64_t px = round_position(item.x);
@@ -456,7 +587,7 @@ void draw_bitmap(vexo::PixelImage& frame, const BitmapItem& item) {
     const Span rows = visible(py, canvas.height, kFrameH);
     const Span cols = visible(px, canvas.width, kFrameW);
     if (rows.empty() || cols.empty()) return;
-    const RowKernel kernel = pick_kernel(false, item.tint != Tint{}, false);
+    const RowKernel kernel = pick_kernel(kernels, false, item.tint != Tint{}, false, false);
     const Shade shade = make_shade(255, item.tint);
     const size_t n = size_t(cols.end - cols.begin);
     for (int64_t j = rows.begin; j < rows.end; ++j) {
@@ -482,20 +613,25 @@ std::vector<DrawEntry> collect_draw_items(const std::vector<SpriteItem>& sprites
 }
 
 vexo::PixelImage compose_frame(const DrawList& list, const SpriteSheets& sheets) {
+    return detail::compose_frame_using(list, sheets, detail::RowKernels::best);
+}
+
+namespace detail {
+
+vexo::PixelImage compose_frame_using(const DrawList& list, const SpriteSheets& sheets,
+                                     RowKernels kernels) {
     vexo::PixelImage frame = blank_frame();
     Scratch scratch;
     for (const DrawEntry& e : sorted_draw_entries(list)) {
         if (e.kind == DrawKind::sprite) {
             const SpriteItem& item = list.sprites[e.index];
-            if (auto g = sprite_geometry(item, sheets)) draw_sprite(frame, item, *g, scratch);
+            if (auto g = sprite_geometry(item, sheets)) draw_sprite(frame, item, *g, kernels, scratch);
         } else {
-            draw_bitmap(frame, list.bitmaps[e.index]);
+            draw_bitmap(frame, list.bitmaps[e.index], kernels);
         }
     }
     return frame;
 }
-
-namespace detail {
 
 vexo::PixelImage compose_frame_general(const DrawList& list, const SpriteSheets& sheets) {
     vexo::PixelImage frame = blank_frame();

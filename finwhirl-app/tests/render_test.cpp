@@ -25,6 +25,8 @@ using finwhirl::app::SpriteSheets;
 using finwhirl::app::SpriteSize;
 using finwhirl::app::Tint;
 using finwhirl::app::detail::compose_frame_general;
+using finwhirl::app::detail::compose_frame_using;
+using finwhirl::app::detail::RowKernels;
 using vexo::Pixel;
 using vexo::PixelImage;
 
@@ -446,11 +448,12 @@ TEST(ComposeFrame, DrawsEachCaseByteForByte) {
                             << ")";
         }
         EXPECT_EQ(compose_frame_general(list, sheets), expected);
+        EXPECT_EQ(compose_frame_using(list, sheets, RowKernels::baseline), expected);
     }
 }
 
-// Random sheets and items: the row kernels and the fast path must give the
-// pixel-by-pixel frame exactly, and the frame stays opaque.
+// Random sheets and items: both sets of row kernels and the fast path must
+// give the pixel-by-pixel frame exactly, and the frame stays opaque.
 TEST(ComposeFrame, FastPathsMatchTheGeneralPathOnRandomItems) {
     std::mt19937 rng(20240611);
     auto below = [&](uint32_t n) { return uint32_t(rng() % n); };
@@ -504,6 +507,7 @@ TEST(ComposeFrame, FastPathsMatchTheGeneralPathOnRandomItems) {
         const PixelImage fast = compose_frame(list, sheets);
         const PixelImage general = compose_frame_general(list, sheets);
         ASSERT_EQ(fast, general) << "round " << round;
+        ASSERT_EQ(compose_frame_using(list, sheets, RowKernels::baseline), general) << "round " << round;
         for (const Pixel& p : fast.pixels) ASSERT_EQ(p.a, 255) << "round " << round;
     }
 }
