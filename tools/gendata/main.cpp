@@ -8,7 +8,9 @@
 #include <filesystem>
 #include <string>
 
+#include "gendata/au.hpp"
 #include "gendata/install.hpp"
+#include "gendata/setup_corpus.hpp"
 
 namespace {
 
@@ -21,7 +23,9 @@ struct Corpus {
 
 // One line per fuzz target that has a seed corpus.
 const Corpus kCorpora[] = {
-    {"", nullptr},
+    {"au", gendata::write_au_corpus},
+    {"vdf", gendata::write_vdf_corpus},
+    {"data_path", gendata::write_data_path_corpus},
 };
 
 int usage() {
