@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <string>
 
+#include "gendata/images.hpp"
 #include "gendata/install.hpp"
 
 namespace {
@@ -21,6 +22,7 @@ struct Corpus {
 
 // One line per fuzz target that has a seed corpus.
 const Corpus kCorpora[] = {
+    {"image", gendata::write_image_corpus},
     {"", nullptr},
 };
 

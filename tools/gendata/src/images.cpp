@@ -273,4 +273,30 @@ Bytes cut_gif_global_palette(Bytes gif, unsigned entries) {
     return gif;
 }
 
+// ---- fuzz corpus ----
+
+void write_image_corpus(const std::filesystem::path& dir) {
+    PixelImage img = gradient_image(9, 7);
+    for (size_t i = 0; i < img.pixels.size(); ++i) img.pixels[i].a = static_cast<uint8_t>(i * 40);
+    PixelImage few = img;
+    for (size_t i = 0; i < few.pixels.size(); ++i) few.pixels[i] = Pixel{static_cast<uint8_t>(i % 3 * 100), 7, 9, static_cast<uint8_t>(i % 3 == 1 ? 0 : 255)};
+    write_file(dir / "rgba.png", encode_png(img));
+    write_file(dir / "rgba-interlaced.png", encode_png(img, {PngKind::Rgba8, 8, true}));
+    write_file(dir / "rgba16.png", encode_png(img, {PngKind::Rgba16, 16, false}));
+    write_file(dir / "gray2.png", encode_png(img, {PngKind::Gray, 2, false}));
+    write_file(dir / "palette.png", encode_png(few, {PngKind::Palette, 4, false}));
+    write_file(dir / "baseline.jpg", encode_jpeg(img, {.quality = 80}));
+    write_file(dir / "progressive.jpg", encode_jpeg(img, {.quality = 80, .progressive = true}));
+    write_file(dir / "gray.jpg", encode_jpeg(img, {.quality = 80, .grayscale = true}));
+    std::vector<uint8_t> idx;
+    for (int i = 0; i < 9 * 7; ++i) idx.push_back(static_cast<uint8_t>(i % 5));
+    const std::vector<Rgb> palette = {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {9, 9, 9}, {200, 100, 50}};
+    write_file(dir / "plain.gif", encode_gif({12, 10, palette, {GifFrame{2, 1, 9, 7, idx, {}, false, -1}}}));
+    write_file(dir / "interlaced-transparent.gif",
+               encode_gif({9, 7, palette, {GifFrame{0, 0, 9, 7, idx, {}, true, 3}}}));
+    write_file(dir / "local-two-frames.gif",
+               encode_gif({9, 7, {}, {GifFrame{0, 0, 9, 7, idx, palette, false, -1},
+                                      GifFrame{1, 1, 2, 2, {1, 2, 3, 4}, palette, false, 0}}}));
+}
+
 }  // namespace gendata

@@ -3,6 +3,7 @@
 // corpus: PNG (libpng), JPEG (libjpeg) and GIF (giflib).
 
 #include <cstdint>
+#include <filesystem>
 #include <vector>
 
 #include "gendata/io.hpp"
@@ -68,5 +69,8 @@ Bytes encode_gif(const GifSpec& spec);
 // (0, or a power of two from 2 to its size); 0 removes the table. The image
 // data is left as it is, so indices may then lie past the palette.
 Bytes cut_gif_global_palette(Bytes gif, unsigned entries);
+
+// The fuzz seed corpus "image": small PNG, JPEG and GIF files of each kind.
+void write_image_corpus(const std::filesystem::path& dir);
 
 }  // namespace gendata
