@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <string>
 
+#include "gendata/au.hpp"
 #include "gendata/images.hpp"
 #include "gendata/install.hpp"
 
@@ -22,8 +23,8 @@ struct Corpus {
 
 // One line per fuzz target that has a seed corpus.
 const Corpus kCorpora[] = {
+    {"au", gendata::write_au_corpus},
     {"image", gendata::write_image_corpus},
-    {"", nullptr},
 };
 
 int usage() {
