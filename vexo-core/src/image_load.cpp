@@ -15,8 +15,12 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <optional>
+#include <utility>
 #include <system_error>
 #include <vector>
+
+#include "vexo/resources.hpp"
 
 #include <gif_lib.h>
 #include <jpeglib.h>
@@ -386,6 +390,36 @@ std::string source_debug(const ImageDecodeSource& s) {
     return std::string(kind) + "(" + debug_quote(s.message) + ")";
 }
 
+// ---- colour and mask files ----
+
+constexpr std::string_view kImageExtensions[] = {"jpg", "png", "gif"};
+
+// The two mask names of an image name, in the order they are tried.
+std::pair<std::string, std::string> mask_names(std::string_view name) {
+    const size_t slash = name.rfind('/');
+    const size_t file_start = slash == std::string_view::npos ? 0 : slash + 1;
+    std::string first(name.substr(0, file_start));  // the folder with its "/", or nothing
+    first.push_back('_');
+    first.append(name.substr(file_start));
+    std::string second(name);
+    second.push_back('_');
+    return {std::move(first), std::move(second)};
+}
+
+// Every pixel of the image takes the blue of the mask pixel at the same
+// place as its alpha; both have one size.
+void take_blue_as_alpha(PixelImage& image, const PixelImage& mask) {
+    for (size_t i = 0; i < image.pixels.size(); ++i) image.pixels[i].a = mask.pixels[i].b;
+}
+
+ImageError mask_size_error(std::string image, std::string mask) {
+    ImageError e;
+    e.kind = ImageError::Kind::MaskSize;
+    e.image = std::move(image);
+    e.mask = std::move(mask);
+    return e;
+}
+
 }  // namespace
 
 std::string image_error_text(const ImageError& e) {
@@ -422,6 +456,40 @@ Result<PixelImage, ImageError> decode_image_file(const fs::path& path) {
     DecodeResult r = ext == "gif" ? decode_gif(*bytes) : decode_by_content(*bytes);
     if (!r) return err(decode_error(path, r.error()));
     return std::move(r).value();
+}
+
+Result<PixelImage, ImageError> load_image_with_mask(const fs::path& data_dir, std::string_view name) {
+    std::optional<PixelImage> colour;
+    if (auto file = resolve_first_candidate(data_dir, name, kImageExtensions)) {
+        auto r = decode_image_file(*file);
+        if (!r) return err(r.error());
+        colour = std::move(r).value();
+    }
+
+    const auto [first_mask, second_mask] = mask_names(name);
+    auto mask_file = resolve_first_candidate(data_dir, first_mask, kImageExtensions);
+    if (!mask_file) mask_file = resolve_first_candidate(data_dir, second_mask, kImageExtensions);
+    std::optional<PixelImage> mask;
+    if (mask_file) {
+        auto r = decode_image_file(*mask_file);
+        if (!r) return err(r.error());
+        mask = std::move(r).value();
+    }
+
+    if (colour && mask) {
+        // A mask of another size is ignored.
+        if (colour->width == mask->width && colour->height == mask->height) take_blue_as_alpha(*colour, *mask);
+        return std::move(*colour);
+    }
+    if (colour) return std::move(*colour);
+    if (mask) {
+        for (Pixel& p : mask->pixels) p = Pixel{255, 255, 255, p.b};
+        return std::move(*mask);
+    }
+    ImageError e;
+    e.kind = ImageError::Kind::NotFound;
+    e.name = std::string(name);
+    return err(std::move(e));
 }
 
 }  // namespace vexo

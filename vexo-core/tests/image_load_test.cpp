@@ -474,3 +474,150 @@ TEST(DecodeSystemFiles, RealFilesOfEachKind) {
 }
 
 }  // namespace
+
+// ---- colour files with their masks ----
+
+namespace masks {
+
+// w x h pixels from a function of (x, y).
+template <class F>
+PixelImage image_of(uint32_t w, uint32_t h, F f) {
+    std::vector<Pixel> px;
+    for (uint32_t y = 0; y < h; ++y) {
+        for (uint32_t x = 0; x < w; ++x) px.push_back(f(x, y));
+    }
+    return gendata::make_image(w, h, std::move(px));
+}
+
+const PixelImage kColour = image_of(3, 2, [](uint32_t x, uint32_t y) {
+    return Pixel{static_cast<uint8_t>(50 + x), static_cast<uint8_t>(60 + y), 70, static_cast<uint8_t>(200 + x + y)};
+});
+const PixelImage kMaskA = image_of(3, 2, [](uint32_t x, uint32_t y) {
+    return Pixel{1, 2, static_cast<uint8_t>(10 * x + 100 * y), 255};
+});
+const PixelImage kMaskB = image_of(3, 2, [](uint32_t x, uint32_t y) {
+    return Pixel{9, 9, static_cast<uint8_t>(250 - x - y), 17};
+});
+const PixelImage kSmallMask = image_of(2, 2, [](uint32_t, uint32_t) { return Pixel{0, 0, 0, 255}; });
+
+PixelImage with_alpha_from(PixelImage img, const PixelImage& mask) {
+    for (size_t i = 0; i < img.pixels.size(); ++i) img.pixels[i].a = mask.pixels[i].b;
+    return img;
+}
+
+PixelImage white_with_alpha_from(const PixelImage& mask) {
+    PixelImage img = mask;
+    for (Pixel& p : img.pixels) p = Pixel{255, 255, 255, p.b};
+    return img;
+}
+
+}  // namespace masks
+
+TEST(LoadImageWithMask, ColourAndMaskFilesCombine) {
+    using namespace masks;
+    const Bytes colour = gendata::encode_png(kColour);
+    const Bytes mask_a = gendata::encode_png(kMaskA);
+    const Bytes mask_b = gendata::encode_png(kMaskB);
+    const Bytes junk(40, 'x');
+    struct Case {
+        const char* what;
+        std::vector<std::pair<std::string, Bytes>> files;
+        std::string name;
+        PixelImage want;
+    };
+    const std::vector<Case> cases = {
+        {"colour with its own alpha, no mask", {{"images/fish.png", colour}}, "images/fish", kColour},
+        {"first mask name", {{"images/fish.png", colour}, {"images/_fish.png", mask_a}}, "images/fish",
+         with_alpha_from(kColour, kMaskA)},
+        {"second mask name", {{"images/fish.png", colour}, {"images/fish_.png", mask_b}}, "images/fish",
+         with_alpha_from(kColour, kMaskB)},
+        {"the first mask name wins",
+         {{"images/fish.png", colour}, {"images/_fish.png", mask_a}, {"images/fish_.png", mask_b}}, "images/fish",
+         with_alpha_from(kColour, kMaskA)},
+        {"a mask of another size is ignored",
+         {{"images/fish.png", colour}, {"images/_fish.png", gendata::encode_png(kSmallMask)}}, "images/fish",
+         kColour},
+        {"mask alone", {{"images/fish_.png", mask_b}}, "images/fish", white_with_alpha_from(kMaskB)},
+        {"name without a folder", {{"fish.png", colour}, {"_fish.png", mask_a}}, "fish",
+         with_alpha_from(kColour, kMaskA)},
+        {"deeper folder", {{"a/b/fish.png", colour}, {"a/b/_fish.png", mask_a}, {"a/_fish.png", mask_b}}, "a/b/fish",
+         with_alpha_from(kColour, kMaskA)},
+        {"names found ignoring case",
+         {{"IMAGES/FISH.JPG", colour}, {"IMAGES/_Fish.PNG", mask_a}}, "images/fish", with_alpha_from(kColour, kMaskA)},
+        {"jpg before png before gif",
+         {{"images/fish.jpg", colour}, {"images/fish.png", mask_b}, {"images/_fish.png", mask_a},
+          {"images/_fish.gif", junk}},
+         "images/fish", with_alpha_from(kColour, kMaskA)},
+    };
+    const fs::path dir = test_dir();
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const fs::path root = dir / std::to_string(n++);
+        for (const auto& [rel, bytes] : c.files) gendata::write_file(root / rel, bytes);
+        auto r = vexo::load_image_with_mask(root, c.name);
+        ASSERT_TRUE(r.ok()) << vexo::image_error_text(r.error());
+        EXPECT_EQ(*r, c.want);
+    }
+}
+
+TEST(LoadImageWithMask, JpegColourWithAGifMask) {
+    const fs::path dir = test_dir();
+    const PixelImage colour = gendata::gradient_image(4, 3);
+    const std::vector<Rgb> blues = {{0, 0, 0}, {5, 5, 100}, {5, 5, 200}, {9, 9, 255}};
+    std::vector<uint8_t> idx = {0, 1, 2, 3, 3, 2, 1, 0, 1, 1, 2, 2};
+    gendata::write_file(dir / "images/fish.jpg", gendata::encode_jpeg(colour));
+    gendata::write_file(dir / "images/_fish.gif", gendata::encode_gif(GifSpec{4, 3, blues, {GifFrame{0, 0, 4, 3, idx, {}, false, -1}}}));
+    auto r = vexo::load_image_with_mask(dir, "images/fish");
+    ASSERT_TRUE(r.ok()) << vexo::image_error_text(r.error());
+    ASSERT_EQ(r->width, 4u);
+    ASSERT_EQ(r->height, 3u);
+    for (size_t i = 0; i < idx.size(); ++i) {
+        EXPECT_NEAR(r->pixels[i].r, colour.pixels[i].r, 6);
+        EXPECT_NEAR(r->pixels[i].g, colour.pixels[i].g, 6);
+        EXPECT_NEAR(r->pixels[i].b, colour.pixels[i].b, 6);
+        EXPECT_EQ(r->pixels[i].a, blues[idx[i]].b);
+    }
+}
+
+TEST(LoadImageWithMask, Failures) {
+    using namespace masks;
+    const Bytes colour = gendata::encode_png(kColour);
+    const Bytes mask = gendata::encode_png(kMaskA);
+    const Bytes junk(40, 'x');
+    struct Case {
+        const char* what;
+        std::vector<std::pair<std::string, Bytes>> files;
+        ImageError::Kind kind;
+        std::string failing_file;  // Decode: the file named in the error
+    };
+    const std::vector<Case> cases = {
+        {"nothing at all", {}, ImageError::Kind::NotFound, ""},
+        {"only other names", {{"images/fishy.png", colour}, {"images/fish.bmp", colour}, {"fish.png", colour}},
+         ImageError::Kind::NotFound, ""},
+        {"broken colour", {{"images/fish.png", junk}, {"images/_fish.png", mask}}, ImageError::Kind::Decode,
+         "images/fish.png"},
+        // The first mask's file exists, so the valid second one is not tried.
+        {"broken first mask",
+         {{"images/fish.png", colour}, {"images/_fish.png", junk}, {"images/fish_.png", mask}},
+         ImageError::Kind::Decode, "images/_fish.png"},
+        {"broken mask alone", {{"images/fish_.gif", colour}}, ImageError::Kind::Decode, "images/fish_.gif"},
+    };
+    const fs::path dir = test_dir();
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const fs::path root = dir / std::to_string(n++);
+        fs::create_directories(root / "images");
+        for (const auto& [rel, bytes] : c.files) gendata::write_file(root / rel, bytes);
+        auto r = vexo::load_image_with_mask(root, "images/fish");
+        ASSERT_FALSE(r.ok());
+        EXPECT_EQ(r.error().kind, c.kind);
+        if (c.kind == ImageError::Kind::NotFound) {
+            EXPECT_EQ(r.error().name, "images/fish");
+            EXPECT_EQ(vexo::image_error_text(r.error()), "failed to load image: images/fish");
+        } else {
+            EXPECT_EQ(r.error().path, root / c.failing_file);
+        }
+    }
+}

@@ -74,6 +74,7 @@ PixelImage copy_alpha(PixelImage image, const PixelImage& mask);
 
 #include <filesystem>
 #include <string>
+#include <string_view>
 
 #include "vexo/result.hpp"
 
@@ -119,5 +120,14 @@ std::string image_error_debug(const ImageError& e);
 // first frame on its logical screen; anything else is recognised from its
 // bytes (PNG, JPEG, GIF).
 Result<PixelImage, ImageError> decode_image_file(const std::filesystem::path& path);
+
+// The image name (a path under the game-data folder without extension, "/"
+// between components) as a colour file with its mask file merged: each of
+// them found ignoring case with the extensions "jpg", "png", "gif"; the mask
+// named "<folder>/_<file>" or else "<name>_". The mask's blue becomes the
+// alpha when both have one size; a mask alone gives white with that alpha;
+// NotFound when neither file exists.
+Result<PixelImage, ImageError> load_image_with_mask(const std::filesystem::path& data_dir,
+                                                    std::string_view name);
 
 }  // namespace vexo
