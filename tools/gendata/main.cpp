@@ -11,6 +11,7 @@
 #include "gendata/au.hpp"
 #include "gendata/images.hpp"
 #include "gendata/install.hpp"
+#include "gendata/setup_corpus.hpp"
 
 namespace {
 
@@ -25,6 +26,8 @@ struct Corpus {
 const Corpus kCorpora[] = {
     {"au", gendata::write_au_corpus},
     {"image", gendata::write_image_corpus},
+    {"vdf", gendata::write_vdf_corpus},
+    {"data_path", gendata::write_data_path_corpus},
 };
 
 int usage() {
