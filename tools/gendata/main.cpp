@@ -9,6 +9,7 @@
 #include <string>
 
 #include "gendata/install.hpp"
+#include "gendata/manifest.hpp"
 
 namespace {
 
@@ -22,6 +23,7 @@ struct Corpus {
 // One line per fuzz target that has a seed corpus.
 const Corpus kCorpora[] = {
     {"", nullptr},
+    {"manifest", gendata::write_manifest_corpus},
 };
 
 int usage() {
