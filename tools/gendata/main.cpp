@@ -11,6 +11,7 @@
 #include "gendata/au.hpp"
 #include "gendata/images.hpp"
 #include "gendata/install.hpp"
+#include "gendata/manifest.hpp"
 #include "gendata/setup_corpus.hpp"
 
 namespace {
@@ -28,6 +29,7 @@ const Corpus kCorpora[] = {
     {"image", gendata::write_image_corpus},
     {"vdf", gendata::write_vdf_corpus},
     {"data_path", gendata::write_data_path_corpus},
+    {"manifest", gendata::write_manifest_corpus},
 };
 
 int usage() {
