@@ -492,4 +492,43 @@ Result<PixelImage, ImageError> load_image_with_mask(const fs::path& data_dir, st
     return err(std::move(e));
 }
 
+Result<PixelImage, ImageError> load_resource_image(const fs::path& data_dir,
+                                                   const ManifestResource::Image& entry) {
+    auto loaded = load_image_with_mask(data_dir, entry.path);
+    if (!loaded) return err(loaded.error());
+    PixelImage image = std::move(loaded).value();
+
+    if (entry.alphaimage) {
+        auto mask = load_image_with_mask(data_dir, *entry.alphaimage);
+        if (!mask) return err(mask.error());
+        if (mask->width != image.width || mask->height != image.height) {
+            return err(mask_size_error(entry.path, *entry.alphaimage));
+        }
+        take_blue_as_alpha(image, *mask);
+    }
+
+    if (entry.alphagrid) {
+        auto grid = load_image_with_mask(data_dir, *entry.alphagrid);
+        if (!grid) return err(grid.error());
+        const uint32_t cols = static_cast<uint32_t>(std::max(entry.cols, 1));
+        const uint32_t rows = static_cast<uint32_t>(std::max(entry.rows, 1));
+        const uint32_t cell_w = image.width / cols;
+        const uint32_t cell_h = image.height / rows;
+        if (grid->width != cell_w || grid->height != cell_h) {
+            return err(mask_size_error(entry.path, *entry.alphagrid));
+        }
+        for (uint64_t r = 0; r < rows; ++r) {
+            for (uint64_t c = 0; c < cols; ++c) {
+                for (uint64_t y = 0; y < cell_h; ++y) {
+                    const uint64_t row_start = (r * cell_h + y) * image.width + c * cell_w;
+                    for (uint64_t x = 0; x < cell_w; ++x) {
+                        image.pixels[row_start + x].a = grid->pixels[y * cell_w + x].b;
+                    }
+                }
+            }
+        }
+    }
+    return image;
+}
+
 }  // namespace vexo

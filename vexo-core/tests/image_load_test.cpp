@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <optional>
 #include <filesystem>
 #include <set>
 #include <string>
@@ -620,4 +621,148 @@ TEST(LoadImageWithMask, Failures) {
             EXPECT_EQ(r.error().path, root / c.failing_file);
         }
     }
+}
+
+// ---- manifest image entries ----
+
+namespace entries {
+
+vexo::ManifestResource::Image entry(std::optional<std::string> alphaimage, std::optional<std::string> alphagrid,
+                                    int32_t cols = 1, int32_t rows = 1) {
+    vexo::ManifestResource::Image e;
+    e.id = "IMAGE_FISH";
+    e.path = "images/fish";
+    e.alphaimage = std::move(alphaimage);
+    e.alphagrid = std::move(alphagrid);
+    e.cols = cols;
+    e.rows = rows;
+    return e;
+}
+
+// Colour with alpha 7 everywhere, so that untouched pixels show.
+PixelImage colour(uint32_t w, uint32_t h) {
+    return masks::image_of(w, h, [](uint32_t x, uint32_t y) {
+        return Pixel{static_cast<uint8_t>(x), static_cast<uint8_t>(y), 90, 7};
+    });
+}
+
+uint8_t grid_blue(uint32_t x, uint32_t y) { return static_cast<uint8_t>(x * 5 + y * 3 + 1); }
+uint8_t image_blue(uint32_t x, uint32_t y) { return static_cast<uint8_t>(x + 2 * y + 100); }
+
+PixelImage grid(uint32_t w, uint32_t h) {
+    return masks::image_of(w, h, [](uint32_t x, uint32_t y) { return Pixel{0, 0, grid_blue(x, y), 255}; });
+}
+
+PixelImage alpha_image(uint32_t w, uint32_t h) {
+    return masks::image_of(w, h, [](uint32_t x, uint32_t y) { return Pixel{3, 3, image_blue(x, y), 0}; });
+}
+
+}  // namespace entries
+
+TEST(LoadResourceImage, AlphaGridRepeatsOverWholeCellsAfterTheAlphaImage) {
+    using namespace entries;
+    struct Case {
+        const char* what;
+        uint32_t width, height;
+        bool with_alpha_image;
+    };
+    // 4 x 2 cells of 50 x 50; with 201 columns the last one is outside every cell.
+    const std::vector<Case> cases = {
+        {"grid only", 200, 100, false},
+        {"grid only, a column past the cells", 201, 100, false},
+        {"alpha image and grid", 201, 100, true},
+    };
+    const fs::path dir = test_dir();
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const fs::path root = dir / std::to_string(n++);
+        gendata::write_file(root / "images/fish.png", gendata::encode_png(colour(c.width, c.height)));
+        gendata::write_file(root / "images/fish_grid.png", gendata::encode_png(grid(50, 50)));
+        gendata::write_file(root / "images/fish_alpha.png", gendata::encode_png(alpha_image(c.width, c.height)));
+        auto r = vexo::load_resource_image(
+            root, entry(c.with_alpha_image ? std::optional<std::string>("images/fish_alpha") : std::nullopt,
+                        "images/fish_grid", 4, 2));
+        ASSERT_TRUE(r.ok()) << vexo::image_error_text(r.error());
+        ASSERT_EQ(r->width, c.width);
+        ASSERT_EQ(r->height, c.height);
+        for (uint32_t y = 0; y < c.height; ++y) {
+            for (uint32_t x = 0; x < c.width; ++x) {
+                const Pixel& p = r->pixels[y * c.width + x];
+                const uint8_t want = x < 200 ? grid_blue(x % 50, y % 50) : c.with_alpha_image ? image_blue(x, y) : 7;
+                ASSERT_EQ(p.a, want) << x << "," << y;
+                ASSERT_EQ(p.r, static_cast<uint8_t>(x));
+                ASSERT_EQ(p.b, 90);
+            }
+        }
+    }
+}
+
+TEST(LoadResourceImage, AlphaImageAloneAndNoMasks) {
+    using namespace entries;
+    const fs::path dir = test_dir();
+    gendata::write_file(dir / "images/fish.png", gendata::encode_png(colour(5, 4)));
+    gendata::write_file(dir / "images/fish_alpha.png", gendata::encode_png(alpha_image(5, 4)));
+    // The entry's own colour file keeps taking its mask files.
+    gendata::write_file(dir / "images/fish_.png", gendata::encode_png(grid(5, 4)));
+
+    auto plain = vexo::load_resource_image(dir, entry(std::nullopt, std::nullopt));
+    ASSERT_TRUE(plain.ok());
+    EXPECT_EQ(*plain, *vexo::load_image_with_mask(dir, "images/fish"));
+    EXPECT_EQ(plain->pixels[6].a, grid_blue(1, 1));
+
+    auto masked = vexo::load_resource_image(dir, entry("images/fish_alpha", std::nullopt));
+    ASSERT_TRUE(masked.ok());
+    for (uint32_t y = 0; y < 4; ++y) {
+        for (uint32_t x = 0; x < 5; ++x) EXPECT_EQ(masked->pixels[y * 5 + x].a, image_blue(x, y));
+    }
+}
+
+TEST(LoadResourceImage, Failures) {
+    using namespace entries;
+    const fs::path dir = test_dir();
+    gendata::write_file(dir / "images/fish.png", gendata::encode_png(colour(200, 100)));
+    gendata::write_file(dir / "images/wide_alpha.png", gendata::encode_png(alpha_image(201, 100)));
+    gendata::write_file(dir / "images/grid49.png", gendata::encode_png(grid(49, 50)));
+    gendata::write_file(dir / "images/grid50.png", gendata::encode_png(grid(50, 50)));
+    gendata::write_file(dir / "images/broken.png", Bytes(10, 1));
+    struct Case {
+        const char* what;
+        vexo::ManifestResource::Image entry;
+        ImageError want;
+    };
+    auto mask_size = [](std::string mask) {
+        ImageError e;
+        e.kind = ImageError::Kind::MaskSize;
+        e.image = "images/fish";
+        e.mask = std::move(mask);
+        return e;
+    };
+    auto not_found = [](std::string name) {
+        ImageError e;
+        e.kind = ImageError::Kind::NotFound;
+        e.name = std::move(name);
+        return e;
+    };
+    vexo::ManifestResource::Image no_colour = entry(std::nullopt, std::nullopt);
+    no_colour.path = "images/nothing";
+    const std::vector<Case> cases = {
+        {"alpha image of another size", entry("images/wide_alpha", std::nullopt), mask_size("images/wide_alpha")},
+        {"grid narrower than a cell", entry(std::nullopt, "images/grid49", 4, 2), mask_size("images/grid49")},
+        {"grid for another cell count", entry(std::nullopt, "images/grid50", 4, 1), mask_size("images/grid50")},
+        // A bad alpha image stops the load before the grid is looked at.
+        {"missing alpha image", entry("images/nothing", "images/grid49", 4, 2), not_found("images/nothing")},
+        {"missing grid", entry(std::nullopt, "images/nothing", 4, 2), not_found("images/nothing")},
+        {"missing colour", no_colour, not_found("images/nothing")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto r = vexo::load_resource_image(dir, c.entry);
+        ASSERT_FALSE(r.ok());
+        EXPECT_EQ(r.error(), c.want) << vexo::image_error_debug(r.error());
+    }
+    auto broken = vexo::load_resource_image(dir, entry(std::nullopt, "images/broken", 4, 2));
+    ASSERT_FALSE(broken.ok());
+    EXPECT_EQ(broken.error().kind, ImageError::Kind::Decode);
+    EXPECT_EQ(broken.error().path, dir / "images/broken.png");
 }

@@ -76,6 +76,7 @@ PixelImage copy_alpha(PixelImage image, const PixelImage& mask);
 #include <string>
 #include <string_view>
 
+#include "vexo/resources.hpp"
 #include "vexo/result.hpp"
 
 namespace vexo {
@@ -129,5 +130,13 @@ Result<PixelImage, ImageError> decode_image_file(const std::filesystem::path& pa
 // NotFound when neither file exists.
 Result<PixelImage, ImageError> load_image_with_mask(const std::filesystem::path& data_dir,
                                                     std::string_view name);
+
+// A manifest image: load_image_with_mask on its path, then the blue of its
+// alphaimage as alpha, then its alphagrid's blue repeated over each of the
+// cols x rows cells (pixels past the last whole cell keep their alpha).
+// MaskSize when the alpha image is not the image's size or the grid not one
+// cell's.
+Result<PixelImage, ImageError> load_resource_image(const std::filesystem::path& data_dir,
+                                                   const ManifestResource::Image& entry);
 
 }  // namespace vexo
