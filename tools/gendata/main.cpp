@@ -9,7 +9,9 @@
 #include <string>
 
 #include "gendata/au.hpp"
+#include "gendata/images.hpp"
 #include "gendata/install.hpp"
+#include "gendata/manifest.hpp"
 #include "gendata/setup_corpus.hpp"
 
 namespace {
@@ -24,8 +26,10 @@ struct Corpus {
 // One line per fuzz target that has a seed corpus.
 const Corpus kCorpora[] = {
     {"au", gendata::write_au_corpus},
+    {"image", gendata::write_image_corpus},
     {"vdf", gendata::write_vdf_corpus},
     {"data_path", gendata::write_data_path_corpus},
+    {"manifest", gendata::write_manifest_corpus},
 };
 
 int usage() {
