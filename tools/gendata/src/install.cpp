@@ -2,7 +2,8 @@
 
 #include <algorithm>
 #include <array>
-#include <cmath>
+#include <cctype>
+#include <deque>
 #include <map>
 #include <stdexcept>
 #include <string_view>
@@ -234,8 +235,7 @@ InstallImage describe(const Row& row, bool full_size) {
 // as a real manifest lists them.
 std::vector<InstallImage> extra_images(const std::vector<InstallImage>& base) {
     std::vector<Row> rows;
-    std::vector<std::string> texts;  // owns the ids and names of the rows
-    texts.reserve(1024);
+    std::deque<std::string> texts;  // owns the ids and names of the rows; never moves them
     auto add = [&](std::string id, std::string name, uint32_t w, uint32_t h, int32_t cols, int32_t nrows,
                    Shape shape, ImageFormat format, MaskKind mask, ImageFormat mask_format) {
         texts.push_back(std::move(id));
