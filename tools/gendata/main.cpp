@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <string>
 
+#include "gendata/fonts.hpp"
 #include "gendata/install.hpp"
 #include "gendata/manifest.hpp"
 
@@ -24,6 +25,7 @@ struct Corpus {
 const Corpus kCorpora[] = {
     {"", nullptr},
     {"manifest", gendata::write_manifest_corpus},
+    {"font", gendata::write_font_corpus},
 };
 
 int usage() {
