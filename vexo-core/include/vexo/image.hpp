@@ -36,13 +36,34 @@ inline constexpr uint32_t kWhite = 0xFFFFFFFFu;
 PixelImage new_pixel_image(uint32_t width, uint32_t height);
 std::span<const uint8_t> pixel_bytes(const PixelImage& image);
 
+// Blends the source rectangle over the destination with its top-left pixel at
+// (x, y), multiplying the colours by the colour's low three bytes (red lowest)
+// and keeping to the clip and to both images. Source pixels of alpha 0 leave
+// the destination untouched.
 void blit_blend(PixelImage& dst, const PixelImage& src, Rect src_rect, int32_t x, int32_t y,
                 uint32_t colour, Rect clip);
+
+// Nine-slice drawing of the whole source into the target: corners once,
+// edges and centre repeated (never stretched) and cut at the target. An empty
+// source draws nothing.
 void draw_image_box(PixelImage& dst, const PixelImage& src, Rect target);
+
+// Area-averaging scale of the whole source into the region (x, y, width,
+// height) of the destination, overwriting it; colours come out scaled by
+// alpha / 256. Any part of the region outside the destination is not written.
 void resample_area(const PixelImage& src, PixelImage& dst, uint32_t x, uint32_t y, uint32_t width,
                    uint32_t height);
+
+// The part of the source at (x, y), cut to the source's edges (a width or
+// height of 0 when it lies outside).
 PixelImage crop_image(const PixelImage& src, uint32_t x, uint32_t y, uint32_t width, uint32_t height);
+
+// A width x height image repeating the source from its top-left corner; an
+// empty source gives a transparent image.
 PixelImage tile_image(const PixelImage& src, uint32_t width, uint32_t height);
+
+// The image with the alpha bytes of the mask, pixels paired by storage index
+// up to the smaller pixel count.
 PixelImage copy_alpha(PixelImage image, const PixelImage& mask);
 
 }  // namespace vexo
