@@ -88,6 +88,7 @@ struct Creature {
     int32_t meals = 0;        // pellets eaten (ZOZIZODE)
     int32_t alert = 0;        // alert level 0..10 (ROZEZIZ)
     int32_t punch_count = 0;  // punches since the last rest (ZIRAZI)
+    int32_t press_count = 0;  // presses since the last discharge (ZUZ)
     int32_t tired = 0;        // rest countdown (ZIRAZI); mode 0 sinks while it runs
     int32_t target_blink = 0;  // 0..19 while targeted
     uint8_t gulp_up = 0;
