@@ -86,7 +86,7 @@ struct Board {
     std::vector<Coin> coins;
     std::vector<Coin> pearls_and_texts;  // pearls (kind 15) and floating texts
     std::vector<RisingDrop> rising_drops;
-    std::vector<uint64_t> revived;  // guppies revived in the current tick
+    std::vector<uint64_t> revived;  // serials of the guppies revived in the current tick
     std::vector<Pet> pets;
     std::vector<Alien> aliens;
     std::vector<StarcatcherRec> starcatchers;
@@ -123,6 +123,7 @@ struct Board {
     int32_t ticks = 0;
     int32_t state_ticks = 0;
     int32_t next_serial = 1;
+    uint64_t last_fish_serial = 0;  // the serial given last by add_late_guppy
     int32_t next_alien = 0;
     int32_t attack_countdown = 3000;
     int32_t click_cooldown = 0;
