@@ -2,8 +2,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <limits>
+
+#include "finwhirl/board.hpp"
+#include "finwhirl/message.hpp"
+#include "passes.hpp"
 
 namespace finwhirl {
 
@@ -536,6 +541,414 @@ std::vector<int32_t> dead_fish_serials(const std::vector<Creature>& guppies,
         }
     }
     return out;
+}
+
+}  // namespace finwhirl
+
+// ---- The passes of the tick and the removals ----
+
+namespace finwhirl {
+
+namespace {
+
+constexpr SoundId kSoundSlurp = 1;
+constexpr SoundId kSoundSlurp2 = 2;
+constexpr SoundId kSoundSlurp3 = 3;
+constexpr SoundId kSoundDie = 13;
+constexpr SoundId kSoundChomp = 21;
+constexpr SoundId kSoundChomp2 = 22;
+constexpr SoundId kSoundExplode = 23;
+constexpr SoundId kSoundExplosion = 24;
+constexpr SoundId kSoundSfx = 44;
+constexpr SoundId kSoundMissile = 46;
+
+constexpr int32_t kGuardChomp = 13;
+constexpr int32_t kGuardDie = 17;
+constexpr int32_t kGuardExplode = 23;
+constexpr int32_t kGuardExplosion = 24;
+constexpr int32_t kGuardMissile = 34;
+constexpr int32_t kGuardSfx = 48;
+constexpr int32_t kGuardSlurp = 50;
+
+// The attack is over once no alien and no projectile is left.
+void end_attack_if_clear(Board& b) {
+    if (b.aliens.empty() && b.projectiles.empty()) {
+        b.click_cooldown = 36;
+        b.music_cue = MusicCue::AliensGone;
+    }
+}
+
+void spawn(Board& b, int32_t x, int32_t y, int32_t kind) {
+    spawn_bubble(b.particles, b.rng_a, x, y, kind);
+}
+
+// What an alien sees in its turn: the fish and the starcatchers' stand-ins
+// as the lists stand now, with the targets hidden by the attractor.
+struct TargetView {
+    std::vector<Creature> proxies;
+    std::vector<const Creature*> list;
+    std::vector<bool> hidden;
+};
+
+void build_targets(const Board& b, TargetView& view) {
+    view.proxies = starcatcher_proxies(b.starcatchers);
+    view.list.clear();
+    view.hidden.clear();
+    const auto add = [&](const Creature& c) {
+        view.list.push_back(&c);
+        view.hidden.push_back(b.attractor_on == 1 && c.kind != 1 && c.stage < 2);
+    };
+    for (const Creature& c : b.guppies) add(c);
+    for (const Creature& c : b.carnivores) add(c);
+    for (const Creature& c : view.proxies) add(c);
+}
+
+// The starcatcher-lost hints of tank 2 level 2, as one escalation.
+void starcatcher_lost_hints(Board& b) {
+    if (b.tank != 2 || b.level != 2) return;
+    if (b.hints_shown[35]) {
+        show_message(b.hint_line, b.hints_shown, MSG_POTION_STARS, false, 36);
+    } else if (b.hints_shown[34]) {
+        show_message(b.hint_line, b.hints_shown, MSG_STARCATCHER_STARS, false, 35);
+    } else {
+        show_message(b.hint_line, b.hints_shown, MSG_STARCATCHER_DIED, false, 34);
+    }
+}
+
+// A kind-5 volley from alien `i`: up to three missiles, each at the farthest
+// unmarked fish.
+void fire_volley(Board& b, size_t i, const std::array<IPoint, 3>& origins) {
+    const int64_t cx = int64_t{b.aliens[i].box_x} + 80;
+    const int64_t cy = int64_t{b.aliens[i].box_y} + 80;
+    int made = 0;
+    for (size_t k = 0; k < origins.size(); ++k) {
+        Creature* fish = nullptr;
+        int64_t best = 0;
+        for (auto* list : {&b.guppies, &b.carnivores}) {
+            const bool guppies = list == &b.guppies;
+            for (Creature& f : *list) {
+                if (f.targeted != 0) continue;
+                if (guppies && b.attractor_on == 1 && f.stage < 2) continue;
+                const int64_t d =
+                    squared(int64_t{f.box_x} + 40 - cx, int64_t{f.box_y} + 40 - cy);
+                if (d > best) {
+                    best = d;
+                    fish = &f;
+                }
+            }
+        }
+        if (fish == nullptr) break;
+
+        const int32_t serial = b.next_serial;
+        b.next_serial += 1;
+        const uint32_t v = vexo::mt_next(b.rng_b);
+        Projectile m;
+        m.kind = PROJECTILE_MISSILE;
+        m.x = origins[k].x;
+        m.y = origins[k].y;
+        m.drag = 0.8;
+        m.launch = 15;
+        m.frame = 1;
+        m.variant = static_cast<int32_t>(v & 3u);
+        m.serial = serial;
+        m.age_limit = 10;
+        m.box_x = origins[k].x;
+        m.box_y = origins[k].y;
+        b.projectiles.push_back(m);
+        fish->targeted = 1;
+        fish->target_serial = serial;
+        made += 1;
+        if (k == 0) play_sound_guarded(b, kGuardMissile, kSoundMissile);
+    }
+
+    Alien& a = b.aliens[i];
+    a.shot_clock = 0;
+    a.shot_threshold = 150 + below(b.rng_a, 50);
+    if (made > 0) a.shot_pose = 10;
+    alien_animate(a);
+}
+
+// Alien `i` eats pellet `j`.
+void eat_pellet(Board& b, size_t i, size_t j) {
+    if (b.food[j].quality == 3) {
+        // The star potion explodes inside the alien.
+        const int32_t ax = b.aliens[i].box_x;
+        const int32_t ay = b.aliens[i].box_y;
+        play_sound_guarded(b, kGuardExplode, kSoundExplode);
+        const int32_t n = below(b.rng_a, 3) + 1;
+        for (int32_t r = 0; r < n; ++r) {
+            int32_t t = below(b.rng_a, 3);
+            int32_t dy = below(b.rng_a, 40);
+            int32_t dx = below(b.rng_a, 40);
+            spawn(b, ax + 10 + dx, ay + 10 + dy, t + 3);
+            t = below(b.rng_a, 3);
+            dy = below(b.rng_a, 20);
+            dx = below(b.rng_a, 20);
+            spawn(b, ax + 20 + dx, ay + 20 + dy, t + 3);
+        }
+    }
+    if (take_sound_guard(b, kGuardSlurp)) {
+        const int32_t s = below(b.rng_a, 5);
+        const SoundId sound = s == 0 ? kSoundSlurp3 : s == 1 ? kSoundSlurp2 : kSoundSlurp;
+        b.sounds.push_back(SoundRequest{1.0, sound});
+    }
+    b.food.erase(b.food.begin() + static_cast<std::ptrdiff_t>(j));
+}
+
+// An alien bites target `k` of its target list (guppies, carnivores, then
+// starcatchers). The bitten creature leaves no corpse and drops nothing.
+void bite_target(Board& b, uint64_t k) {
+    const uint64_t guppies = b.guppies.size();
+    const uint64_t carnivores = b.carnivores.size();
+    int32_t tx = 0;
+    int32_t ty = 0;
+    if (k < guppies) {
+        tx = b.guppies[k].box_x;
+        ty = b.guppies[k].box_y;
+        b.guppies.erase(b.guppies.begin() + static_cast<std::ptrdiff_t>(k));
+    } else if (k < guppies + carnivores) {
+        const uint64_t c = k - guppies;
+        tx = b.carnivores[c].box_x;
+        ty = b.carnivores[c].box_y;
+        b.carnivores.erase(b.carnivores.begin() + static_cast<std::ptrdiff_t>(c));
+        carnivore_lost_hints(b);
+    } else {
+        const uint64_t s = k - guppies - carnivores;
+        if (s >= b.starcatchers.size()) return;
+        tx = b.starcatchers[s].box_x;
+        ty = b.starcatchers[s].box_y;
+        const bool starving = b.starcatchers[s].hunger <= 0;
+        b.starcatchers.erase(b.starcatchers.begin() + static_cast<std::ptrdiff_t>(s));
+        if (starving) starcatcher_lost_hints(b);
+    }
+
+    if (take_sound_guard(b, kGuardChomp)) {
+        const SoundId sound = below(b.rng_a, 3) == 0 ? kSoundChomp2 : kSoundChomp;
+        b.sounds.push_back(SoundRequest{1.0, sound});
+    }
+    const int32_t n = below(b.rng_a, 3) + 2;
+    for (int32_t r = 0; r < n; ++r) {
+        const int32_t dy = below(b.rng_a, 20);
+        const int32_t dx = below(b.rng_a, 20);
+        spawn(b, tx + 15 + dx, ty + 15 + dy, 1);
+    }
+}
+
+// Removes a defeated alien and lets the death animation it left take its
+// first step in the same tick.
+void defeat_alien(Board& b, size_t i) {
+    const size_t before = b.death_anims.size();
+    remove_alien(b, i);
+    step_death_anims(b, before);
+}
+
+// The fish of a missile: the first marked fish with its serial, guppies
+// first. `carnivore` tells which list it is in.
+Creature* missile_fish(Board& b, int32_t serial, bool& carnivore) {
+    for (auto* list : {&b.guppies, &b.carnivores}) {
+        for (Creature& f : *list) {
+            if (f.targeted != 0 && f.target_serial == serial) {
+                carnivore = list == &b.carnivores;
+                return &f;
+            }
+        }
+    }
+    return nullptr;
+}
+
+// A missile hits its fish: the fish dies and leaves its corpse.
+void missile_kills(Board& b, Creature& fish, bool carnivore) {
+    play_sound_guarded(b, kGuardDie, kSoundDie);
+    Corpse corpse = fish_corpse(fish);
+    corpse_step(corpse);
+    b.corpses.push_back(corpse);
+    std::vector<Creature>& list = carnivore ? b.carnivores : b.guppies;
+    list.erase(list.begin() + (&fish - list.data()));
+    if (carnivore) carnivore_lost_hints(b);
+}
+
+}  // namespace
+
+void warp_in_pass(Board& b) {
+    std::erase_if(b.warp_ins, [](WarpIn& w) {
+        if (w.countdown <= 0) return true;
+        w.countdown -= 1;
+        return false;
+    });
+}
+
+void alien_pass(Board& b) {
+    TargetView view;
+    for (size_t i = 0; i < b.aliens.size();) {
+        build_targets(b, view);
+        AlienStepResult r = alien_step(b.aliens[i], view.list, view.hidden, b.food, b.rng_a);
+
+        if (r.shoot) {
+            fire_volley(b, i, r.origins);
+            r.dead = b.aliens[i].health <= 0.0;
+        }
+        if (r.eat && *r.eat < b.food.size()) eat_pellet(b, i, static_cast<size_t>(*r.eat));
+        if (r.bite) bite_target(b, *r.bite);
+
+        if (r.dead) {
+            defeat_alien(b, i);
+        } else {
+            ++i;
+        }
+    }
+}
+
+void projectile_pass(Board& b) {
+    for (size_t j = 0; j < b.projectiles.size();) {
+        Projectile& p = b.projectiles[j];
+        if (p.kind != PROJECTILE_MISSILE) {
+            std::optional<IPoint> alien;
+            if (p.target && *p.target < b.aliens.size()) {
+                const Alien& a = b.aliens[static_cast<size_t>(*p.target)];
+                alien = IPoint{a.box_x, a.box_y};
+            }
+            const StrikeOutcome out = strike_step(p, alien, !b.aliens.empty());
+            if (out.code == StrikeOutcome::Left) {
+                b.projectiles.erase(b.projectiles.begin() + static_cast<std::ptrdiff_t>(j));
+                end_attack_if_clear(b);
+                continue;
+            }
+            ++j;
+            if (out.code == StrikeOutcome::HitAlien && out.alien < b.aliens.size()) {
+                play_sound_guarded(b, kGuardSfx, kSoundSfx);
+                const auto i = static_cast<size_t>(out.alien);
+                b.aliens[i].health -= out.damage;
+                if (b.aliens[i].health <= 0.0) {
+                    // The removal takes the strikes still aimed at this alien
+                    // with it; the pass goes on with the projectile that
+                    // followed this strike, wherever that now stands.
+                    size_t earlier = 0;
+                    for (size_t q = 0; q + 1 < j; ++q) {
+                        const Projectile& o = b.projectiles[q];
+                        if (o.target && *o.target == out.alien) earlier += 1;
+                    }
+                    defeat_alien(b, i);
+                    j -= earlier;
+                }
+            }
+            continue;
+        }
+
+        bool carnivore = false;
+        Creature* fish = missile_fish(b, p.serial, carnivore);
+        std::optional<IPoint> at;
+        if (fish != nullptr) at = IPoint{fish->box_x, fish->box_y};
+        switch (missile_step(p, at)) {
+            case MissileOutcome::Flying: {
+                if (below(b.rng_a, 3) == 0) {
+                    const int32_t dx = below(b.rng_a, 5);
+                    const int32_t dy = below(b.rng_a, 5);
+                    const int32_t x = p.box_x + dx - 20 * whole_pixel(p.vx) + 17;
+                    const int32_t y = p.box_y + dy - 16 * whole_pixel(p.vy) + 17;
+                    spawn(b, x, y, 8);
+                }
+                ++j;
+                break;
+            }
+            case MissileOutcome::Expired:
+                remove_projectile(b, j);
+                break;
+            case MissileOutcome::HitFish:
+                missile_kills(b, *fish, carnivore);
+                remove_projectile(b, j);
+                break;
+        }
+    }
+}
+
+void remove_alien(Board& b, size_t index) {
+    if (index >= b.aliens.size()) return;
+    const Alien a = b.aliens[index];
+    b.aliens.erase(b.aliens.begin() + static_cast<std::ptrdiff_t>(index));
+    b.aliens_present = !b.aliens.empty();
+
+    // Strikes at this alien vanish; those at later aliens follow the shift.
+    const uint64_t gone = index;
+    std::erase_if(b.projectiles, [gone](const Projectile& p) { return p.target && *p.target == gone; });
+    for (Projectile& p : b.projectiles) {
+        if (p.target && *p.target > gone) *p.target -= 1;
+    }
+
+    Coin reward;
+    reward.x = a.box_x + 25.0;
+    reward.y = a.box_y + 25.0;
+    reward.factor = -1.0;
+    reward.kind = 4;
+    reward.multiplier = 1;
+    reward.box_x = a.box_x + 25;
+    reward.box_y = a.box_y + 25;
+    b.coins.push_back(reward);
+
+    end_attack_if_clear(b);
+
+    const int32_t f = a.kind == 4 ? 1 : 0;
+    // Debris: its draws only.
+    int32_t rounds = static_cast<int32_t>(vexo::mt_next(b.rng_a) & 1u) + 2 * f;
+    for (int32_t r = 0; r < rounds; ++r) {
+        below(b.rng_a, 70);
+        below(b.rng_a, 70);
+        below(b.rng_a, 50);
+        below(b.rng_a, 50);
+    }
+    const int32_t blasts = below(b.rng_a, 3) + 4 * f;
+    for (int32_t r = 0; r < blasts; ++r) {
+        int32_t t = below(b.rng_a, 3);
+        int32_t dy = below(b.rng_a, 50);
+        int32_t dx = below(b.rng_a, 50);
+        spawn(b, a.box_x + 20 + dx, a.box_y + 20 + dy, t + 3);
+        t = below(b.rng_a, 3);
+        dy = below(b.rng_a, 30);
+        dx = below(b.rng_a, 30);
+        spawn(b, a.box_x + 40 + dx, a.box_y + 40 + dy, t + 3);
+    }
+    rounds = static_cast<int32_t>(vexo::mt_next(b.rng_a) & 1u) + 2 * f;
+    for (int32_t r = 0; r < rounds; ++r) {
+        uint32_t u = vexo::mt_next(b.rng_a);
+        int32_t dy = below(b.rng_a, 50);
+        int32_t dx = below(b.rng_a, 50);
+        spawn(b, a.box_x + 20 + dx, a.box_y + 20 + dy, 6 + static_cast<int32_t>(u & 1u));
+        u = vexo::mt_next(b.rng_a);
+        dy = below(b.rng_a, 30);
+        dx = below(b.rng_a, 30);
+        spawn(b, a.box_x + 40 + dx, a.box_y + 40 + dy, 6 + static_cast<int32_t>(u & 1u));
+    }
+
+    play_sound_guarded(b, kGuardExplode, kSoundExplode);
+    play_sound_guarded(b, kGuardExplosion, kSoundExplosion);
+
+    if (a.kind != 4) {
+        DeathAnim d;
+        d.box_x = whole_pixel(a.x);
+        d.box_y = whole_pixel(a.y);
+        d.x = d.box_x;
+        d.y = d.box_y;
+        d.vx = 0.0;
+        d.vy = 0.0;
+        d.alpha = 1.0;
+        d.countdown = 125;
+        d.kind = a.kind;
+        d.look = a.frame;
+        d.facing_right = a.vx > 0.0 ? 1 : 0;
+        b.death_anims.push_back(d);
+    }
+}
+
+void remove_projectile(Board& b, size_t index) {
+    if (index >= b.projectiles.size()) return;
+    const Projectile p = b.projectiles[index];
+    b.projectiles.erase(b.projectiles.begin() + static_cast<std::ptrdiff_t>(index));
+    for (auto* list : {&b.guppies, &b.carnivores}) {
+        for (Creature& f : *list) {
+            if (f.targeted != 0 && f.target_serial == p.serial) f.targeted = 0;
+        }
+    }
+    end_attack_if_clear(b);
+    burst_particles(b, p.box_x, p.box_y);
 }
 
 }  // namespace finwhirl

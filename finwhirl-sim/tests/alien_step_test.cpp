@@ -6,6 +6,7 @@
 #include <cmath>
 #include <vector>
 
+#include "alien_fixtures.hpp"
 #include "draws.hpp"
 #include "finwhirl/alien.hpp"
 
@@ -22,44 +23,11 @@ using finwhirl::FoodPellet;
 using finwhirl::IPoint;
 using finwhirl::StarcatcherRec;
 using finwhirl::testing::advanced;
+using finwhirl::testing::fish_at;
+using finwhirl::testing::pellet_at;
+using finwhirl::testing::ready_alien;
 using finwhirl::testing::raw_draws;
 using vexo::mt_seed;
-
-// An alien of `kind` that has finished arriving, at (x, y), able to bite.
-Alien ready_alien(int32_t kind, double x, double y) {
-    Alien a;
-    a.kind = kind;
-    a.drag = finwhirl::alien_speed(kind);
-    a.health = a.max_health = finwhirl::alien_health(kind);
-    a.x = x;
-    a.y = y;
-    a.vx = 0.0;
-    a.arrival = 0;
-    a.bite_cooldown = 0;
-    finwhirl::refresh_box(a);
-    return a;
-}
-
-Creature fish_at(int32_t x, int32_t y, uint8_t kind = 0, int32_t stage = 0) {
-    Creature c;
-    c.x = x;
-    c.y = y;
-    c.box_x = x;
-    c.box_y = y;
-    c.kind = kind;
-    c.stage = stage;
-    return c;
-}
-
-FoodPellet pellet_at(int32_t x, int32_t y, int32_t quality = 0) {
-    FoodPellet p;
-    p.x = x;
-    p.y = y;
-    p.box_x = x;
-    p.box_y = y;
-    p.quality = quality;
-    return p;
-}
 
 // The target list the pass would hand over, all visible unless `hidden`.
 struct Targets {
