@@ -97,6 +97,18 @@ TEST(AlienStep, StandsStillSixTicksThenLungesNineWithoutDrawing) {
     }
 }
 
+TEST(AlienStep, LungeOfAStandingAlienGoesRight) {
+    // vx exactly 0 counts as "0 or more". The target's centre is the
+    // alien's, so nothing steers.
+    Alien a = ready_alien(1, 200.0, 150.0);
+    a.arrival = 5;
+    a.bite_cooldown = 100;
+    auto rng = mt_seed(1);
+    step(a, {fish_at(240, 190)}, rng);
+    EXPECT_EQ(a.vx, 0.0);
+    EXPECT_EQ(a.x, 203.0);
+}
+
 TEST(AlienStep, FirstWanderingTickDrawsAtOnce) {
     bool new_dir = false, kept_dir = false;
     for (uint32_t seed = 1; seed <= 60; ++seed) {
