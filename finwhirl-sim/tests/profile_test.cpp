@@ -743,3 +743,211 @@ TEST(PetSelect, MorePetsLabel) {
 }
 
 }  // namespace
+
+namespace {
+
+// ---------------------------------------------------------------------------
+// The Playing mode's step
+
+InputEvent dismiss() { return InputEvent{.tag = InputTag::Dismiss}; }
+InputEvent shop_key(ShopItem item) { return InputEvent{.tag = InputTag::ShopKey, .payload = item}; }
+
+GameFlow playing_flow(const Profile& p = Profile{}) {
+    return game_flow_at_level(p, mt_seed(51), mt_seed(52));
+}
+
+// The board after one step of its own with these events.
+Board stepped(Board board, const std::vector<InputEvent>& events) {
+    board_input(board, events);
+    board_tick(board);
+    return board;
+}
+
+TEST(BoardStep, StepsTheBoardOnceAndAdvancesTheFaders) {
+    GameFlow flow = playing_flow();
+    const Board want = stepped(std::get<Board>(flow.screen), {});
+    board_step(flow, {});
+    EXPECT_EQ(std::get<Board>(flow.screen), want);
+    EXPECT_EQ(std::get<Board>(flow.screen).ticks_done, 1);
+    EXPECT_EQ(flow.faders[kMusic], (Fader{1.0, 1.0, 0, 2, true, false}));
+}
+
+TEST(BoardStep, AnOpenDialogHoldsTheBoardAndTheFaders) {
+    for (Overlay overlay : {Overlay::Options, Overlay::LeaveGame}) {
+        GameFlow flow = playing_flow();
+        board_step(flow, {});
+        std::get<Board>(flow.screen).sounds.push_back(SoundRequest{1.0, 11});  // of the last step
+        flow.overlay = overlay;
+        const GameFlow before = flow;
+        board_step(flow, {InputEvent{.tag = InputTag::Press, .x = 300, .y = 300}, dismiss()});
+        EXPECT_EQ(flow, before);
+    }
+}
+
+TEST(BoardStep, GameOverReturnsToTheTitleAtADismissFrom30Ticks) {
+    struct Case {
+        int32_t state_ticks;
+        bool with_dismiss;
+        bool to_title;
+    };
+    for (const Case c : {Case{30, true, true}, Case{29, true, false}, Case{200, false, false}}) {
+        SCOPED_TRACE(c.state_ticks);
+        GameFlow flow = playing_flow();
+        Board& board = std::get<Board>(flow.screen);
+        board.level_state = LevelState::GameOver;
+        board.stopped = true;
+        board.state_ticks = c.state_ticks;
+        flow.faders[kAlien] = Fader{0.5, 0.25, 1, 1, true, false};
+        std::vector<InputEvent> events{shop_key(ITEM_SMALL_FISH)};
+        if (c.with_dismiss) events.push_back(dismiss());
+        const Board want = stepped(board, events);
+
+        board_step(flow, events);
+        if (c.to_title) {
+            EXPECT_EQ(flow.mode, FlowMode::Title);
+            EXPECT_TRUE(std::holds_alternative<std::monostate>(flow.screen));
+            // The title music without an advance.
+            EXPECT_EQ(flow.faders[kMusic], (Fader{0.0, 1.0, 45, 3, true, false}));
+            EXPECT_EQ(flow.faders[kAlien], (Fader{0.0, 0.25, 1, 1, false, false}));
+        } else {
+            ASSERT_EQ(flow.mode, FlowMode::Playing);
+            EXPECT_EQ(std::get<Board>(flow.screen), want);
+            EXPECT_EQ(flow.faders[kAlien].gain, 0.75);
+        }
+    }
+}
+
+TEST(BoardStep, TheTicksMusicCueChangesTheFadersBeforeTheAdvance) {
+    Profile p;
+    p.level = 3;
+    GameFlow flow = playing_flow(p);
+    board_step(flow, {});
+    board_step(flow, {});  // the tank music is at full volume
+    std::get<Board>(flow.screen).attack_countdown = 276;  // the warning comes in this tick
+
+    board_step(flow, {});
+    ASSERT_EQ(std::get<Board>(flow.screen).music_cue, MusicCue::AlienWarning);
+    EXPECT_EQ(flow.faders[kAlien], (Fader{0.002, 0.002, 0, 2, true, false}));
+    EXPECT_EQ(flow.faders[kMusic], (Fader{1.0 - 0.008, -0.008, 0, 2, true, false}));
+
+    std::get<Board>(flow.screen).attack_countdown = 2;  // the attack music in this tick
+    board_step(flow, {});
+    ASSERT_EQ(std::get<Board>(flow.screen).music_cue, MusicCue::AttackBegins);
+    EXPECT_EQ(flow.faders[kAlien], (Fader{1.0, 0.0, 1, 3, true, false}));
+}
+
+TEST(BoardStep, TheLastEggPieceEndsTheLevelInTheSameStep) {
+    Profile p = with_found({0});
+    p.level = 2;
+    GameFlow flow = playing_flow(p);
+    Board& board = std::get<Board>(flow.screen);
+    board.money = 10000;
+    board.egg_pieces = 3;
+    board.shop_bar.shown[ITEM_EGG_PIECE] = true;
+    // Channels that the advance silences for good before the switch.
+    for (size_t i = 0; i < 4; ++i) flow.faders[i] = Fader{0.1, -0.25, 9, 4, true, false};
+    const std::vector<InputEvent> events{shop_key(ITEM_EGG_PIECE)};
+    const Board last = stepped(board, events);
+    ASSERT_TRUE(last.complete);
+    const uint32_t changes = flow.faders[kMusic].changes;
+
+    board_step(flow, events);
+    ASSERT_EQ(flow.mode, FlowMode::LevelComplete);
+    LevelCompleteState want;
+    want.rng_a = last.rng_a;
+    want.rng_b = last.rng_b;
+    want.pet = 1;
+    EXPECT_EQ(std::get<LevelCompleteState>(flow.screen), want);
+    EXPECT_EQ(flow.progress.level, 3);
+    EXPECT_EQ(found_pet_ids(flow.progress, 0, 24), (std::vector<PetId>{0, 1}));
+    for (size_t i = 0; i < 4; ++i) {
+        EXPECT_EQ(flow.faders[i], (Fader{0.0, 0.0, 9, 4, false, false}));  // advanced, then silenced
+    }
+    EXPECT_EQ(flow.faders[kMusic], (Fader{1.0, 0.0, 49, changes + 1, true, false}));
+}
+
+// ---------------------------------------------------------------------------
+// The fixed step of the whole flow
+
+TEST(FlowStep, OverlayEventsComeFirstAndTheHeldBoardDropsItsInput) {
+    GameFlow flow = playing_flow();
+    const GameFlow start = flow;
+    FlowEvents q;
+    q.input_events = {shop_key(ITEM_SMALL_FISH)};
+    q.overlay_events = {OverlayEvent::OpenOptions};
+    auto rng = mt_seed(9);
+    EXPECT_EQ(game_flow_step(flow, q, rng), FlowStepOutcome{});
+    EXPECT_EQ(flow.overlay, Overlay::Options);
+    EXPECT_EQ(flow.screen, start.screen);
+    EXPECT_EQ(flow.faders, start.faders);
+    EXPECT_EQ(q, FlowEvents{});
+
+    // OK closes the dialog before the board steps with this step's input.
+    q.overlay_events = {OverlayEvent::Ok};
+    q.input_events = {shop_key(ITEM_SMALL_FISH)};
+    const Board want = stepped(std::get<Board>(flow.screen), q.input_events);
+    (void)game_flow_step(flow, q, rng);
+    EXPECT_EQ(flow.overlay, Overlay::Hidden);
+    EXPECT_EQ(std::get<Board>(flow.screen), want);
+    EXPECT_EQ(rng, mt_seed(9));
+}
+
+TEST(FlowStep, QueuesOfOtherModesAreDroppedOrKept) {
+    const std::vector<PetSelectEvent> pet_events{ev(PetSelectKind::Toggle, 0)};
+    const std::vector<TitleEvent> title_events{TitleEvent::Quit};
+    {  // on the board: title and pet-selection events wait for their screens
+        GameFlow flow = playing_flow();
+        FlowEvents q;
+        q.level_complete_events = {LevelCompleteEvent::Continue};
+        q.pet_select_events = pet_events;
+        q.title_events = title_events;
+        auto rng = mt_seed(9);
+        (void)game_flow_step(flow, q, rng);
+        EXPECT_TRUE(q.level_complete_events.empty());
+        EXPECT_EQ(q.pet_select_events, pet_events);
+        EXPECT_EQ(q.title_events, title_events);
+    }
+    {  // on the title screen the board's and level-complete events are dropped
+        GameFlow flow = new_game_flow(Profile{});
+        FlowEvents q;
+        q.input_events = {shop_key(ITEM_SMALL_FISH)};
+        q.level_complete_events = {LevelCompleteEvent::Hurry};
+        q.pet_select_events = pet_events;
+        q.title_events = title_events;
+        auto rng = mt_seed(9);
+        (void)game_flow_step(flow, q, rng);
+        EXPECT_TRUE(flow.quit_dialog);
+        EXPECT_TRUE(q.input_events.empty());
+        EXPECT_TRUE(q.level_complete_events.empty());
+        EXPECT_TRUE(q.title_events.empty());
+        EXPECT_EQ(q.pet_select_events, pet_events);
+    }
+}
+
+TEST(FlowStep, ANewGameDrawsOnceOnTheApplicationsGenerator) {
+    GameFlow flow = new_game_flow(Profile{});
+    FlowEvents q;
+    q.title_events = {TitleEvent::StartAdventure};
+    auto rng = mt_seed(77);
+    auto after = rng;
+    const auto first = mt_seed(vexo::mt_next(after));
+    EXPECT_EQ(game_flow_step(flow, q, rng), FlowStepOutcome{});
+    EXPECT_EQ(rng, after);
+    ASSERT_EQ(flow.mode, FlowMode::Playing);
+    EXPECT_EQ(std::get<Board>(flow.screen), board_new(first, after, 1, 1, {}));
+}
+
+TEST(FlowStep, QuitAndRevealOutcomes) {
+    GameFlow flow = new_game_flow(Profile{});
+    FlowEvents q;
+    q.title_events = {TitleEvent::Quit, TitleEvent::QuitConfirmed};
+    auto rng = mt_seed(77);
+    EXPECT_EQ(game_flow_step(flow, q, rng), (FlowStepOutcome{.quit = true}));
+    EXPECT_EQ(rng, mt_seed(77));
+
+    GameFlow done = level_complete_flow(Profile{}, 1, 2, 141);
+    EXPECT_EQ(game_flow_step(done, q, rng), (FlowStepOutcome{.reveal_sound = true}));
+    EXPECT_EQ(game_flow_step(done, q, rng), FlowStepOutcome{});
+}
+
+}  // namespace

@@ -80,7 +80,7 @@ void put_record(Sink& s, const StarcatcherRec& r);
 void put_record(Sink& s, const IPoint& r);
 void put_record(Sink& s, const SoundRequest& r);
 void put_record(Sink& s, const InputEvent& r);
-void put_record(Sink& s, const Run& r);
+void put_record(Sink& s, const ReplayRun& r);
 
 template <class T>
 void put(Sink& s, const T& v);
@@ -279,15 +279,15 @@ void put_record(Sink& s, const InputEvent& r) {
     put_all(s, f0, f1, f2, f3);
 }
 
-void put_record(Sink& s, const Run& r) {
+void put_record(Sink& s, const ReplayRun& r) {
     const auto& [f0, f1, f2, f3, f4] = r;
     put_all(s, f0, f1, f2, f3, f4);
 }
 
 }  // namespace
 
-Run start_run(const Start& start) {
-    Run run;
+ReplayRun start_run(const Start& start) {
+    ReplayRun run;
     run.rng = vexo::mt_seed(start.seed);
     const vexo::MersenneTwister first = vexo::mt_seed(vexo::mt_next(run.rng));
 
@@ -320,7 +320,7 @@ void finish_write(Board& board) {
     }
 }
 
-void queue(Run& run, const Action& action) {
+void queue(ReplayRun& run, const Action& action) {
     FlowEvents& q = run.queues;
     std::visit(
         [&](const auto& a) {
@@ -343,7 +343,7 @@ void queue(Run& run, const Action& action) {
         action);
 }
 
-void step_run(Run& run, const Script& script) {
+void step_run(ReplayRun& run, const Script& script) {
     for (const Timed& t : script) {
         if (t.step == run.steps) queue(run, t.action);
     }
@@ -351,13 +351,13 @@ void step_run(Run& run, const Script& script) {
     run.steps += 1;
 }
 
-uint64_t digest(const Run& run) {
+uint64_t digest(const ReplayRun& run) {
     Sink s;
     put(s, run);
     return s.hash();
 }
 
-std::vector<uint64_t> run_digests(Run& run, const Script& script, int32_t count) {
+std::vector<uint64_t> run_digests(ReplayRun& run, const Script& script, int32_t count) {
     std::vector<uint64_t> out;
     for (int32_t i = 0; i < count; ++i) {
         step_run(run, script);

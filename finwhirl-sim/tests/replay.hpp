@@ -33,42 +33,42 @@ using Script = std::vector<Timed>;
 // ("--level"; 1 to 6, anything else held to that range) or "--finish".
 struct Start {
     uint32_t seed = 0;
-    std::optional<int32_t> level;
+    std::optional<int32_t> level = std::nullopt;
     bool finish = false;
 };
 
 // What the application's game state holds between fixed steps.
-struct Run {
+struct ReplayRun {
     GameFlow flow;
     FlowEvents queues;
     vexo::MersenneTwister rng;  // the application's own generator
     int32_t steps = 0;          // fixed steps done
     FlowStepOutcome last;       // of the last step
 
-    bool operator==(const Run&) const = default;
+    bool operator==(const ReplayRun&) const = default;
 };
 
 // Start-up: the application's generator seeded and drawn from once; the
 // title screen, or the level at once with the Profile of the skipped levels.
-Run start_run(const Start& start);
+ReplayRun start_run(const Start& start);
 
 // Writes "--finish" into a Board.
 void finish_write(Board& board);
 
 // Queues an action as the application's input systems would between steps
 // (a FinishWrite is applied at once to the Board being played).
-void queue(Run& run, const Action& action);
+void queue(ReplayRun& run, const Action& action);
 
 // Queues the script's actions timed at the next step, in script order, and
 // runs that one fixed step.
-void step_run(Run& run, const Script& script = {});
+void step_run(ReplayRun& run, const Script& script = {});
 
 // A 64-bit hash of a canonical serialisation of the whole run: the flow with
 // its screen record, the queues, the application's generator and the step
 // count.
-uint64_t digest(const Run& run);
+uint64_t digest(const ReplayRun& run);
 
 // Runs `count` fixed steps with the script; the digest after each.
-std::vector<uint64_t> run_digests(Run& run, const Script& script, int32_t count);
+std::vector<uint64_t> run_digests(ReplayRun& run, const Script& script, int32_t count);
 
 }  // namespace finwhirl::replay
