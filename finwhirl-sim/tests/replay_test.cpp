@@ -20,9 +20,12 @@ constexpr size_t kMusic = 4;
 
 InputEvent shop_key(ShopItem item) { return InputEvent{.tag = InputTag::ShopKey, .payload = item}; }
 
+// A click on the egg-piece slot of the shop bar.
+InputEvent egg_slot_press() { return InputEvent{.tag = InputTag::Press, .x = 465, .y = 30}; }
+
 // The whole of tank 1 as the player goes through it: the adventure started
 // from the title; on each level three steps of play, then the "--finish"
-// write and the last egg piece bought; on each level-complete screen a hurry,
+// write and a click that buys the last egg piece; on each level-complete screen a hurry,
 // the reveal, the wait until continue is taken and the continue; three pets
 // chosen before level 5; the end-of-preview screen left; a new adventure.
 struct TankOne {
@@ -39,7 +42,7 @@ TankOne tank_one() {
     for (int level = 1; level <= 5; ++level) {
         at += 3;
         act(FinishWrite{});
-        act(shop_key(ITEM_EGG_PIECE));
+        act(egg_slot_press());
         ++at;                       // the level ends
         act(LevelCompleteEvent::Hurry);
         act(LevelCompleteEvent::Continue);  // too early: ignored
@@ -130,7 +133,7 @@ TEST(TankOne, FromTheTitleThroughFiveLevelsToTheEndOfThePreviewAndBack) {
             ASSERT_EQ(from, FlowMode::Playing);
             Board last = std::get<Board>(before.flow.screen);
             finish_write(last);
-            last = stepped(last, {shop_key(ITEM_EGG_PIECE)});
+            last = stepped(last, {egg_slot_press()});
             const auto& done = std::get<LevelCompleteState>(run.flow.screen);
             EXPECT_EQ(done.rng_a, last.rng_a);
             EXPECT_EQ(done.rng_b, last.rng_b);
