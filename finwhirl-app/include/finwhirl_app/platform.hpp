@@ -1,0 +1,32 @@
+#pragma once
+// The few services of the operating system that start-up needs, for Windows
+// and for POSIX systems: the program's own folder, the environment, and a
+// child process that is waited for.
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace finwhirl::app::platform {
+
+// The folder that holds this program's executable; none when the
+// executable's path cannot be obtained or has no parent folder.
+std::optional<std::filesystem::path> executable_dir();
+
+// The value of an environment variable as a path; none when it is not set.
+std::optional<std::filesystem::path> env_path(const char* name);
+
+// True when a window can be shown (always on Windows; elsewhere when an X11
+// or Wayland display is named in the environment).
+bool display_available();
+
+// Starts `program`, found through the executable search path, with the
+// arguments (UTF-8), the environment of this process and one further
+// variable `name` = `value` (UTF-8) set for the child alone, and waits for
+// its end. False when the child could not be started; its exit status is
+// not looked at.
+bool run_and_wait(const std::string& program, const std::vector<std::string>& args,
+                  const std::string& name, const std::string& value);
+
+}  // namespace finwhirl::app::platform
