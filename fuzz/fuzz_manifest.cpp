@@ -11,7 +11,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string_view text(reinterpret_cast<const char*>(data), size);
     auto result = vexo::parse_resource_manifest(text);
     if (!result.ok()) {
-        const uint64_t lines = static_cast<uint64_t>(std::count(text.begin(), text.end(), '\n')) + 1;
+        const uint64_t lines =
+            static_cast<uint64_t>(std::count(text.begin(), text.end(), '\n')) + 1;
         const uint64_t line = result.error().line();
         if (line < 1 || line > lines) __builtin_trap();
         if (vexo::manifest_error_debug(result.error()).empty()) __builtin_trap();

@@ -16,6 +16,7 @@
 #include <string>
 
 #include "gendata/au.hpp"
+#include "gendata/fonts.hpp"
 #include "gendata/images.hpp"
 #include "gendata/install.hpp"
 #include "gendata/manifest.hpp"
@@ -37,6 +38,7 @@ const Corpus kCorpora[] = {
     {"vdf", gendata::write_vdf_corpus},
     {"data_path", gendata::write_data_path_corpus},
     {"manifest", gendata::write_manifest_corpus},
+    {"font", gendata::write_font_corpus},
 };
 
 int usage() {

@@ -34,7 +34,9 @@ std::string with_forward_slashes(std::string_view name) {
     return out;
 }
 
-char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+char ascii_lower(char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
 
 bool equal_ignoring_ascii_case(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;
@@ -244,8 +246,11 @@ std::string_view trim_unicode_space(std::string_view s) {
 }
 
 // White space between attributes: ASCII space, tab, line feed, form feed and
-// carriage return (not vertical tab).
-bool attr_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\f' || c == '\r'; }
+// carriage return (not vertical tab). The same set ends an attribute name and
+// an unquoted value; other Unicode white space is part of them.
+bool attr_space(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\f' || c == '\r';
+}
 
 std::string ascii_lowered(std::string_view s) {
     std::string out(s);
@@ -360,7 +365,8 @@ bool has_attr(const ManifestTag& tag, std::string_view name) {
     return tag.attributes.find(name) != tag.attributes.end();
 }
 
-ManifestError bad_value_error(std::string_view name, std::string_view value, const ManifestTag& tag) {
+ManifestError bad_value_error(std::string_view name, std::string_view value,
+                              const ManifestTag& tag) {
     return ManifestError{ManifestError::BadValue{tag.line, std::string(name), std::string(value)}};
 }
 
@@ -478,7 +484,8 @@ std::optional<double> read_float64(std::string_view s) {
     if (i != n) return std::nullopt;
 
     double value = 0;
-    const auto [end, ec] = std::from_chars(s.data(), s.data() + n, value, std::chars_format::general);
+    const auto [end, ec] =
+        std::from_chars(s.data(), s.data() + n, value, std::chars_format::general);
     if (ec == std::errc::result_out_of_range) {
         value = order + exponent > 0 ? std::numeric_limits<double>::infinity() : 0.0;
     } else if (ec != std::errc() || end != s.data() + n) {
@@ -499,10 +506,12 @@ struct EntryContext {
     std::string_view id_prefix;
 };
 
-Result<ManifestResource, ManifestError> read_entry(const ManifestTag& tag, const EntryContext& ctx) {
+Result<ManifestResource, ManifestError> read_entry(const ManifestTag& tag,
+                                                   const EntryContext& ctx) {
     const auto id_value = element_attr(tag, "id");
     if (!id_value) {
-        return err(ManifestError{ManifestError::MissingAttr{tag.line, std::string(tag.name), "id"}});
+        return err(
+            ManifestError{ManifestError::MissingAttr{tag.line, std::string(tag.name), "id"}});
     }
     std::string id = std::string(ctx.id_prefix) + std::string(*id_value);
     const auto path_value = element_attr(tag, "path");
@@ -571,6 +580,16 @@ Result<ManifestResource, ManifestError> read_entry(const ManifestTag& tag, const
     return ManifestResource{ManifestResource::Font{std::move(id), std::move(path)}};
 }
 
+// The bytes of an entry's id and paths, which count against the limit.
+size_t entry_text_bytes(const ManifestResource& entry) {
+    size_t n = entry.id().size() + entry.path().size();
+    if (const auto* image = std::get_if<ManifestResource::Image>(&entry.value)) {
+        if (image->alphaimage) n += image->alphaimage->size();
+        if (image->alphagrid) n += image->alphagrid->size();
+    }
+    return n;
+}
+
 // Writes a text as a quoted literal: a backslash before a quote or a
 // backslash, \t \r \n \0 for those four, and \u{hex} for the other control
 // characters (U+0001 to U+001F, U+007F to U+009F) and for U+FFFD, which also
@@ -629,6 +648,7 @@ Result<Manifest, ManifestError> parse_resource_manifest(std::string_view text) {
     std::optional<ManifestGroup> open;
     std::string default_folder;
     std::string id_prefix;
+    size_t entry_text = 0;  // counted against kManifestTextLimit
     const auto finish_group = [&] {
         if (open) {
             manifest.groups.push_back(std::move(*open));
@@ -659,12 +679,19 @@ Result<Manifest, ManifestError> parse_resource_manifest(std::string_view text) {
             auto entry = read_entry(tag, EntryContext{default_folder, id_prefix});
             if (!entry) return err(entry.error());
             if (!open) {
-                return err(ManifestError{ManifestError::OutsideGroup{tag.line, std::string(tag.name)}});
+                return err(
+                    ManifestError{ManifestError::OutsideGroup{tag.line, std::string(tag.name)}});
             }
+            const size_t bytes = entry_text_bytes(*entry);
+            // No variant names a manifest that is too large; it is a fault of the text.
+            if (bytes > kManifestTextLimit - entry_text) {
+                return err(ManifestError{ManifestError::Syntax{tag.line, "ids and paths too long"}});
+            }
+            entry_text += bytes;
             open->entries.push_back(std::move(*entry));
         } else {
-            return err(ManifestError{
-                ManifestError::Syntax{tag.line, "unknown element <" + std::string(tag.name) + ">"}});
+            return err(ManifestError{ManifestError::Syntax{
+                tag.line, "unknown element <" + std::string(tag.name) + ">"}});
         }
     }
     finish_group();

@@ -18,7 +18,8 @@ using vexo::ManifestResource;
 
 Manifest parse_ok(std::string_view text) {
     auto r = vexo::parse_resource_manifest(text);
-    EXPECT_TRUE(r.ok()) << text << "\n -> " << (r.ok() ? "" : vexo::manifest_error_debug(r.error()));
+    EXPECT_TRUE(r.ok()) << text << "\n -> "
+                        << (r.ok() ? "" : vexo::manifest_error_debug(r.error()));
     return r.ok() ? *r : Manifest{};
 }
 
@@ -66,7 +67,8 @@ TEST(Manifest, TextsWithoutElementsGiveNoGroups) {
 }
 
 TEST(Manifest, AMinimalImageGetsEveryDefault) {
-    Manifest m = parse_ok("<Resources id=\"a\">\n  <Image id=\"x\" path=\"fish\"/>\n</Resources>\n");
+    Manifest m =
+        parse_ok("<Resources id=\"a\">\n  <Image id=\"x\" path=\"fish\"/>\n</Resources>\n");
     ManifestResource::Image expected;
     expected.id = "x";
     expected.path = "fish";
@@ -106,19 +108,19 @@ TEST(Manifest, SetDefaultsPrefixesIdsAndJoinsPathsUntilTheNextGroup) {
 
 TEST(Manifest, GroupsOpenCloseAndNeverNest) {
     Manifest m = parse_ok(
-        "<Resources id=a/>"           // the slash closes nothing
+        "<Resources id=a/>"  // the slash closes nothing
         "<Font id=1 path=p>"
-        "</ Resources>"               // empty name: closes nothing either
+        "</ Resources>"  // empty name: closes nothing either
         "<Font id=2 path=p>"
-        "<Resources id=b>"            // finishes a
+        "<Resources id=b>"  // finishes a
         "<Font id=3 path=p>"
-        "</resources>"                // other closing names are ignored
+        "</resources>"  // other closing names are ignored
         "<Font id=4 path=p>"
         "</Resources>"
-        "<Resources id=a>"            // one id for two groups is fine
-        "<Resources id=''>"           // an empty group, and an empty id
+        "<Resources id=a>"   // one id for two groups is fine
+        "<Resources id=''>"  // an empty group, and an empty id
         "<Resources id=c>"
-        "<Font id='' path=>");        // no closing tag: kept all the same
+        "<Font id='' path=>");  // no closing tag: kept all the same
     ASSERT_EQ(m.groups.size(), 5u);
     const std::vector<std::string> ids = {"a", "b", "a", "", "c"};
     const std::vector<size_t> sizes = {2, 2, 0, 0, 1};
@@ -146,7 +148,7 @@ TEST(Manifest, IntegerAttributes) {
         {"cols=2147483647", 2147483647},
         // Trimming takes Unicode white space: no-break space, ideographic
         // space, vertical tab.
-        {"cols='\xC2\xA0" "5\xE3\x80\x80'", 5},
+        {"cols='\xC2\xA0\x35\xE3\x80\x80'", 5},  // \x35 is "5"
         {"cols='\v6\v'", 6},
     };
     for (const Case& c : ok) EXPECT_EQ(image_of(c.attrs).cols, c.cols) << c.attrs;
@@ -188,9 +190,9 @@ TEST(Manifest, AnimAttribute) {
         const char* attrs;
         AnimType anim;
     };
-    const Case ok[] = {{"", AnimType::none},           {"anim", AnimType::none},
-                       {"anim=none", AnimType::none},  {"anim=ONCE", AnimType::once},
-                       {"anim=Loop", AnimType::loop},  {"anim=PingPong", AnimType::pingpong}};
+    const Case ok[] = {{"", AnimType::none},          {"anim", AnimType::none},
+                       {"anim=none", AnimType::none}, {"anim=ONCE", AnimType::once},
+                       {"anim=Loop", AnimType::loop}, {"anim=PingPong", AnimType::pingpong}};
     for (const Case& c : ok) EXPECT_EQ(image_of(c.attrs).anim_params.anim, c.anim) << c.attrs;
 
     EXPECT_EQ(image_err("anim=' loop'"), bad(1, "anim", " loop"));
@@ -219,8 +221,9 @@ TEST(Manifest, DdSurfaceIsTrueWhenPresentInAnyForm) {
 
 TEST(Manifest, AnImageReadsItsAttributesInOrder) {
     // Several faults on one tag: the first in reading order is reported.
-    EXPECT_EQ(image_err("framemap=x perframedelay=y begindelay=z framedelay=w anim=q rows=r cols=c"),
-              bad(1, "cols", "c"));
+    EXPECT_EQ(
+        image_err("framemap=x perframedelay=y begindelay=z framedelay=w anim=q rows=r cols=c"),
+        bad(1, "cols", "c"));
     EXPECT_EQ(image_err("framemap=x perframedelay=y begindelay=z framedelay=w anim=q rows=r"),
               bad(1, "rows", "r"));
     EXPECT_EQ(image_err("framemap=x perframedelay=y begindelay=z framedelay=w anim=q"),
@@ -242,10 +245,18 @@ TEST(Manifest, SoundVolumeAndAlias) {
         double volume;
     };
     const Case ok[] = {
-        {"volume=0.5", 0.5},        {"volume=' 1e2 '", 100.0},  {"volume=-.5", -0.5},
-        {"volume=5.", 5.0},         {"volume=+2E-1", 0.2},      {"volume=007", 7.0},
-        {"volume=INF", inf},        {"volume=-Infinity", -inf}, {"volume=1e999", inf},
-        {"volume=-1e999", -inf},    {"volume=1e-999", 0.0},     {"volume='\xC2\xA0" "1'", 1.0},
+        {"volume=0.5", 0.5},
+        {"volume=' 1e2 '", 100.0},
+        {"volume=-.5", -0.5},
+        {"volume=5.", 5.0},
+        {"volume=+2E-1", 0.2},
+        {"volume=007", 7.0},
+        {"volume=INF", inf},
+        {"volume=-Infinity", -inf},
+        {"volume=1e999", inf},
+        {"volume=-1e999", -inf},
+        {"volume=1e-999", 0.0},
+        {"volume='\xC2\xA0\x31'", 1.0},  // \x31 is "1"
         {"volume=123456789012345678901234567890e-30", 123456789012345678901234567890e-30},
     };
     for (const Case& c : ok) EXPECT_EQ(volume_of(c.attrs), c.volume) << c.attrs;
@@ -255,12 +266,14 @@ TEST(Manifest, SoundVolumeAndAlias) {
 
     for (const char* value : {"", ".", "+", "1e", "1e+", "1.2.3", "0x10", "1 000", "e5", "infinit",
                               "nan(1)", "1,5", "1f"}) {
-        EXPECT_EQ(parse_err(std::string("<Resources id=g><Sound id=s path=p volume='") + value + "'>"),
-                  bad(1, "volume", value))
+        EXPECT_EQ(
+            parse_err(std::string("<Resources id=g><Sound id=s path=p volume='") + value + "'>"),
+            bad(1, "volume", value))
             << value;
     }
 
-    Manifest m = parse_ok("<Resources id=g><Sound id=s path=p alias=' Other '><Sound id=t path=q alias>");
+    Manifest m =
+        parse_ok("<Resources id=g><Sound id=s path=p alias=' Other '><Sound id=t path=q alias>");
     EXPECT_EQ(std::get<ManifestResource::Sound>(m.groups[0].entries[0].value).alias, " Other ");
     EXPECT_EQ(std::get<ManifestResource::Sound>(m.groups[0].entries[1].value).alias, std::nullopt);
 }
@@ -275,8 +288,8 @@ TEST(Manifest, AttributeSyntax) {
         {"<Font id='a' path=\"b\">", "a", "b"},
         {"<Font id=\"a'\"path='b\"'>", "a'", "b\""},  // no white space needed after a quote
         {"<Font\tid = a\n path\r\n=\fb>", "a", "b"},
-        {"<Font id=a/b path=c/>", "a/b", "c"},        // a final slash is dropped
-        {"<Font ID=a id=b path=c>", "b", "c"},        // last wins, any case
+        {"<Font id=a/b path=c/>", "a/b", "c"},  // a final slash is dropped
+        {"<Font ID=a id=b path=c>", "b", "c"},  // last wins, any case
         {"<Font id=a path=>", "a", ""},
         {"<Font id=a path=   >", "a", ""},
         {"<Font path=p id='open ended>", "open ended", "p"},  // runs to the tag's end
@@ -292,7 +305,8 @@ TEST(Manifest, AttributeSyntax) {
 TEST(Manifest, TagsEndAtTheFirstGreaterThanEvenInQuotes) {
     // The id's quote runs to the end of the inner text "Image id="x", and
     // path stood only after the ">".
-    EXPECT_EQ(parse_err("<Resources id=g>\n<Image id=\"x>y\" path=z>"), missing(2, "Image", "path"));
+    EXPECT_EQ(parse_err("<Resources id=g>\n<Image id=\"x>y\" path=z>"),
+              missing(2, "Image", "path"));
     Manifest m = parse_ok("<Resources id=g><Font path=p id=\"x>y\" path=z>");
     EXPECT_EQ(m.groups[0].entries.at(0), (ManifestResource{ManifestResource::Font{"x", "p"}}));
 }
@@ -300,7 +314,8 @@ TEST(Manifest, TagsEndAtTheFirstGreaterThanEvenInQuotes) {
 TEST(Manifest, MissingAndBareIdOrPath) {
     EXPECT_EQ(parse_err("<Resources>"), missing(1, "Resources", "id"));
     EXPECT_EQ(parse_err("<Resources ID>"), missing(1, "Resources", "id"));
-    EXPECT_EQ(parse_err("<Resources id=g>\n\n\n\n\n\n<Image id=x\n path>"), missing(7, "Image", "path"));
+    EXPECT_EQ(parse_err("<Resources id=g>\n\n\n\n\n\n<Image id=x\n path>"),
+              missing(7, "Image", "path"));
     EXPECT_EQ(parse_err("<Resources id=g><Sound path=p>"), missing(1, "Sound", "id"));
     EXPECT_EQ(parse_err("<Resources id=g><Font id=a id path=p>"), missing(1, "Font", "id"));
     // An "=" where a name should begin ends the attributes.
@@ -350,6 +365,11 @@ TEST(Manifest, ElementNamesEndAtUnicodeWhiteSpaceButAttributesSplitOnAsciiOnly) 
         Manifest m = parse_ok(std::string("<Resources id=g><Image") + space + " id=a path=b>");
         EXPECT_EQ(m.groups.at(0).entries.at(0).id(), "a");
     }
+    // Attribute names and unquoted values end at ASCII white space only.
+    EXPECT_EQ(parse_err("<Resources id=g><Font id\xC2\xA0=a path=b>"), missing(1, "Font", "id"));
+    Manifest m = parse_ok("<Resources id=g><Font path=b id=a\xC2\xA0path=c\vx>");
+    EXPECT_EQ(m.groups.at(0).entries.at(0),
+              (ManifestResource{ManifestResource::Font{"a\xC2\xA0path=c\vx", "b"}}));
     // Not white space: the name runs on.
     EXPECT_EQ(parse_err("<Resources id=g><Image\xE2\x80\x8Bid=a>"),
               syntax(1, "unknown element <Image\xE2\x80\x8Bid=a>"));
@@ -389,6 +409,51 @@ TEST(Manifest, ReadsLargeTextsInLinearTime) {
     EXPECT_EQ(parse_err(std::string(300000, '<')), syntax(1, "unterminated tag"));
     Manifest m = parse_ok("<Resources id=g><Font id=a path=b" + std::string(300000, ' ') + "x=1 >");
     EXPECT_EQ(m.groups.at(0).entries.size(), 1u);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
+}
+
+TEST(Manifest, IdsAndPathsOfAllEntriesTogetherAreBounded) {
+    const size_t limit = vexo::kManifestTextLimit;
+    const size_t mib = size_t{1} << 20;
+    const auto start = std::chrono::steady_clock::now();
+
+    // A 1 MiB default folder before 50,000 short entries would ask for some
+    // 50 GB: the entry that takes the total past the limit fails, at once.
+    {
+        std::string text = "<Resources id=g>\n<SetDefaults idprefix=IMAGE_ path='" +
+                           std::string(mib, 'a') + "'>\n";
+        for (int i = 0; i < 50000; ++i) text += "<Image id=x path=p>\n";
+        const size_t per_entry = (mib + 2) + 7;  // "a...a/p" and "IMAGE_x"
+        const uint64_t failing = limit / per_entry;  // 0-based, on line 3 + failing
+        EXPECT_EQ(parse_err(text), syntax(3 + failing, "ids and paths too long"));
+    }
+
+    // Up to the limit everything reads; the limit spans groups and counts
+    // the prefix, the folder and both mask paths.
+    struct Case {
+        const char* entry;
+        const char* prefix;
+        size_t per_entry;  // with a folder of 1 MiB less the prefix and the "/"
+    };
+    for (const Case& c : {Case{"<Image id='' path=''>", "", mib},
+                          Case{"<Sound id=ab path=''>", "IM", mib + 2},
+                          Case{"<Font id=x path=yy>", "ID", mib + 3},
+                          Case{"<Image id='' path='' alphaimage='' alphagrid=''>", "", 3 * mib}}) {
+        SCOPED_TRACE(c.entry);
+        const std::string defaults = "<SetDefaults idprefix='" + std::string(c.prefix) + "' path='" +
+                                     std::string(mib - std::string_view(c.prefix).size() - 1, 'a') +
+                                     "'>\n";
+        const size_t fitting = limit / c.per_entry;
+        std::string text = "<Resources id=a>\n" + defaults;
+        for (size_t i = 0; i < fitting / 2; ++i) text += std::string(c.entry) + "\n";
+        text += "<Resources id=b>\n" + defaults;
+        for (size_t i = fitting / 2; i < fitting; ++i) text += std::string(c.entry) + "\n";
+        Manifest m = parse_ok(text);
+        ASSERT_EQ(m.groups.size(), 2u);
+        EXPECT_EQ(m.groups[0].entries.size() + m.groups[1].entries.size(), fitting);
+        text += std::string(c.entry) + "\n";
+        EXPECT_EQ(parse_err(text), syntax(5 + fitting, "ids and paths too long"));
+    }
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
 }
 
@@ -440,7 +505,9 @@ TEST(Manifest, ReadsWhatTheTestDataWriterWrites) {
     using gendata::image_entry;
     using gendata::sound_entry;
     const std::string text = gendata::manifest_text({
-        {"Init", "images\\big", "IMAGE_",
+        {"Init",
+         "images\\big",
+         "IMAGE_",
          {image_entry("FISH", "fish", {{"cols", "10"}, {"anim", "loop"}, {"framemap", "0,2"}}),
           sound_entry("S", "say \"hi\"", {{"volume", "0.25"}})}},
         {"Plain", "", "", {font_entry("F", "data/f")}},

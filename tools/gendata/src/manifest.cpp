@@ -72,15 +72,24 @@ std::string manifest_text(const std::vector<ManifestGroupSpec>& groups) {
 
 void write_manifest_corpus(const std::filesystem::path& dir) {
     const std::vector<ManifestGroupSpec> game = {
-        {"Init", "images", "IMAGE_",
+        {"Init",
+         "images",
+         "IMAGE_",
          {image_entry("LOADER_BAR", "loaderbar"),
-          image_entry("FISH", "smallswim", {{"cols", "10"}, {"rows", "5"}, {"alphaimage", "smallswim_"}}),
+          image_entry("FISH", "smallswim",
+                      {{"cols", "10"}, {"rows", "5"}, {"alphaimage", "smallswim_"}}),
           image_entry("WAVE", "wavecenter",
-                      {{"anim", "pingpong"}, {"framedelay", "3"}, {"perframedelay", "2, 4, 6"},
-                       {"framemap", "0,1,2,1"}, {"ddsurface", "true"}})}},
-        {"Game", "sounds", "SOUND_",
+                      {{"anim", "pingpong"},
+                       {"framedelay", "3"},
+                       {"perframedelay", "2, 4, 6"},
+                       {"framemap", "0,1,2,1"},
+                       {"ddsurface", "true"}})}},
+        {"Game",
+         "sounds",
+         "SOUND_",
          {sound_entry("DROPFOOD", "dropfood", {{"volume", "0.75"}}),
-          sound_entry("HATCH", "hatch", {{"alias", "EGG"}, {"volume", "-1e-3"}}), font_entry("FONT", "data/font")}},
+          sound_entry("HATCH", "hatch", {{"alias", "EGG"}, {"volume", "-1e-3"}}),
+          font_entry("FONT", "data/font")}},
         {"Fonts", "data", "FONT_", {font_entry("CONTINUUM", "ContinuumBold12")}},
     };
     write_text(dir / "game.xml", manifest_text(game));
@@ -101,7 +110,8 @@ void write_manifest_corpus(const std::filesystem::path& dir) {
         "<Resources\xC2\xA0id=g>\xE3\x80\x80<Image\vid=a path=b>",
     };
     int n = 0;
-    for (const char* text : corners) write_text(dir / ("corner" + std::to_string(n++) + ".xml"), text);
+    for (const char* text : corners)
+        write_text(dir / ("corner" + std::to_string(n++) + ".xml"), text);
 }
 
 }  // namespace gendata
