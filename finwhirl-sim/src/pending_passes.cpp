@@ -7,9 +7,6 @@
 
 namespace finwhirl {
 
-// Filled by the pets work (VARA's step).
-void vara_pass(Board& board) { (void)board; }
-
 // Filled by the corpse work (corpse steps and revival).
 void corpse_pass(Board& board) { (void)board; }
 
@@ -22,9 +19,6 @@ void death_anim_pass(Board& board) { (void)board; }
 // Filled by the alien work (warp-in effects).
 void warp_in_pass(Board& board) { (void)board; }
 
-// Filled by the starcatcher work.
-void starcatcher_pass(Board& board) { (void)board; }
-
 // Filled by the food work.
 void food_pass(Board& board) { (void)board; }
 
@@ -33,9 +27,6 @@ void main_fish_pass(Board& board) { (void)board; }
 
 // Filled by the alien work (alien pass).
 void alien_pass(Board& board) { (void)board; }
-
-// Filled by the pets work (every pet but VARA).
-void other_pets_pass(Board& board) { (void)board; }
 
 // Filled by the swimming-pet work.
 void swimming_pet_pass(Board& board, TickNotes& notes) {
