@@ -5,6 +5,8 @@
 
 #include "finwhirl/board.hpp"
 #include "finwhirl/message.hpp"
+#include "finwhirl/shop.hpp"
+#include "passes.hpp"
 
 namespace finwhirl {
 
@@ -187,10 +189,10 @@ int32_t draw_below(vexo::MersenneTwister& rng, uint32_t n) {
     return static_cast<int32_t>(vexo::mt_next_below(rng, n));
 }
 
-// Whether guard `slot` would let a sound through now; the sounds whose
-// variant is drawn draw only then.
-bool guard_open(const Board& b, int32_t slot) {
-    return static_cast<int64_t>(b.tick) - b.sound_guards[static_cast<size_t>(slot)] >= 3;
+// A sound whose variant is drawn only when its guard lets it through.
+template <class Choose>
+void play_drawn_sound(Board& b, int32_t slot, Choose choose) {
+    if (take_sound_guard(b, slot)) b.sounds.push_back(SoundRequest{1.0, choose()});
 }
 
 void pace_up(Creature& c) {
@@ -361,10 +363,9 @@ bool hunt(Creature& c, FishContext& ctx) {
         const double py = p.box_y;
         if (py + 22.0 < Y && Y < py + 58.0 && px + 10.0 < X && X < px + 70.0) {
             ctx.swallowed.push_back(i);
-            if (guard_open(b, kGuardChomp)) {
-                const bool second = draw_below(b.rng_a, 3) == 0;
-                play_sound_guarded(b, kGuardChomp, second ? kSoundChomp + 1 : kSoundChomp);
-            }
+            play_drawn_sound(b, kGuardChomp, [&b] {
+                return static_cast<SoundId>(draw_below(b.rng_a, 3) == 0 ? kSoundChomp + 1 : kSoundChomp);
+            });
             c.near_food = 0;
             ctx.ate = true;
             const int32_t before = c.hunger;
@@ -397,11 +398,10 @@ bool edible_pellet(const FoodPellet& p, const Creature& c) {
 // A meal of pellet `p` (already taken out of the food list).
 void eat_pellet(Creature& c, const FoodPellet& p, FishContext& ctx) {
     Board& b = *ctx.board;
-    if (guard_open(b, kGuardSlurp)) {
+    play_drawn_sound(b, kGuardSlurp, [&b] {
         const int32_t r = draw_below(b.rng_a, 5);
-        const SoundId sound = r == 0 ? kSoundSlurp + 2 : r == 1 ? kSoundSlurp + 1 : kSoundSlurp;
-        play_sound_guarded(b, kGuardSlurp, sound);
-    }
+        return static_cast<SoundId>(r == 0 ? kSoundSlurp + 2 : r == 1 ? kSoundSlurp + 1 : kSoundSlurp);
+    });
     c.near_food = 0;
     ctx.ate = true;
     const int32_t before = c.hunger;
@@ -755,6 +755,138 @@ void carnivore_lost_hints(Board& b) {
     } else {
         show_message(b.hint_line, b.hints_shown, MSG_CARNIVORE_DIED, false, 27);
     }
+}
+
+}  // namespace finwhirl
+
+// ---- The fish passes of the tick ----
+
+namespace finwhirl {
+
+namespace {
+
+struct PassFlags {
+    bool frozen;
+    bool under_attack;
+    bool food_guarded;
+};
+
+PassFlags pass_flags(const Board& b) {
+    return {b.stopped, !b.aliens.empty(), !b.aliens.empty() && b.aliens.front().kind == 4};
+}
+
+void step_fish(Creature& fish, const PassFlags& f, FishContext& ctx) {
+    fish_step(fish, f.frozen, f.under_attack, f.food_guarded, ctx);
+}
+
+// What both fish passes carry out after their last fish.
+void settle(Board& b, FishContext& ctx) {
+    b.fish_have_eaten = b.fish_have_eaten || ctx.ate;
+    for (int32_t stage : ctx.reached_stages) reveal_shop_items(b, stage);
+    for (Creature& pet : ctx.new_pets) b.swimming_pets.push_back(std::move(pet));
+}
+
+// The serials of the missiles aimed at dead fish, guppies first.
+std::vector<int32_t> targeted_dead_serials(const Board& b) {
+    std::vector<int32_t> serials;
+    for (const auto* list : {&b.guppies, &b.carnivores}) {
+        for (const Creature& f : *list) {
+            if (f.dead && f.targeted) serials.push_back(f.target_serial);
+        }
+    }
+    return serials;
+}
+
+void sweep(std::vector<Creature>& fish) {
+    std::erase_if(fish, [](const Creature& f) { return f.dead != 0; });
+}
+
+Creature* guppy_by_serial(Board& b, uint64_t serial) {
+    for (Creature& f : b.guppies) {
+        if (f.serial == serial) return &f;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+void main_fish_pass(Board& b) {
+    FishContext ctx = fish_context(b);
+    const PassFlags flags = pass_flags(b);
+
+    // The guppies revived in this tick wait for the late pass.
+    const auto revived_now = [&b](const Creature& f) {
+        return f.serial != 0 && std::find(b.revived.begin(), b.revived.end(), f.serial) != b.revived.end();
+    };
+    for (Creature& fish : b.guppies) {
+        if (!revived_now(fish)) step_fish(fish, flags, ctx);
+    }
+
+    ctx.prey = &b.guppies;
+    int32_t dead_carnivores = 0;
+    for (Creature& fish : b.carnivores) {
+        step_fish(fish, flags, ctx);
+        if (fish.dead) dead_carnivores += 1;
+    }
+    ctx.prey = nullptr;
+
+    b.fish_have_eaten = b.fish_have_eaten || ctx.ate;
+    for (uint64_t i : ctx.swallowed) {
+        if (i >= b.guppies.size()) continue;
+        b.guppies[i].dead = 1;
+        b.guppies[i].eaten = 1;
+    }
+    for (int32_t stage : ctx.reached_stages) reveal_shop_items(b, stage);
+
+    if (!ctx.new_pets.empty()) {
+        for (Creature& pet : ctx.new_pets) b.swimming_pets.push_back(std::move(pet));
+        const bool live_guppy = std::any_of(b.guppies.begin(), b.guppies.end(),
+                                            [](const Creature& f) { return !f.dead; });
+        const bool live_carnivore = std::any_of(b.carnivores.begin(), b.carnivores.end(),
+                                                [](const Creature& f) { return !f.dead; });
+        if (!live_guppy && !live_carnivore) buy_small_fish(b);
+    }
+
+    for (Corpse& corpse : ctx.corpses) {
+        corpse_step(corpse);
+        b.corpses.push_back(corpse);
+    }
+
+    const std::vector<int32_t> serials = targeted_dead_serials(b);
+    sweep(b.guppies);
+    sweep(b.carnivores);
+    for (int32_t serial : serials) {
+        for (size_t j = 0; j < b.projectiles.size(); ++j) {
+            const Projectile& p = b.projectiles[j];
+            if (p.kind == PROJECTILE_MISSILE && p.serial == serial) {
+                remove_projectile(b, j);
+                break;
+            }
+        }
+    }
+
+    for (int32_t n = 0; n < dead_carnivores; ++n) carnivore_lost_hints(b);
+}
+
+void late_fish_pass(Board& b, TickNotes& notes) {
+    FishContext ctx = fish_context(b);
+    const PassFlags flags = pass_flags(b);
+    // By serial, so that no removal since the fish was noted can make this
+    // pass step a fish twice or skip one.
+    for (const std::vector<uint64_t>* noted : {&b.revived, &notes.born}) {
+        for (uint64_t serial : *noted) {
+            if (Creature* fish = guppy_by_serial(b, serial)) step_fish(*fish, flags, ctx);
+        }
+    }
+    b.revived.clear();
+    notes.born.clear();
+    settle(b, ctx);
+    for (Corpse& corpse : ctx.corpses) b.corpses.push_back(corpse);
+}
+
+void sweep_dead_fish(Board& b) {
+    sweep(b.guppies);
+    sweep(b.carnivores);
 }
 
 }  // namespace finwhirl

@@ -7,6 +7,7 @@
 #include "finwhirl/fish.hpp"
 #include "finwhirl/shop.hpp"
 #include "finwhirl/starcatcher.hpp"
+#include "passes.hpp"
 
 namespace finwhirl {
 
@@ -46,10 +47,17 @@ double toward_zero(double v, double step) {
     return v;
 }
 
-// Takes out the entries for which `leaves` holds, keeping the order.
-template <class T, class Pred>
-void remove_if_keep_order(std::vector<T>& list, Pred leaves) {
-    list.erase(std::remove_if(list.begin(), list.end(), leaves), list.end());
+// Runs `step` on every entry in order and takes out those for which it
+// returns true, keeping the order of the rest.
+template <class T, class Step>
+void step_and_sweep(std::vector<T>& list, Step step) {
+    size_t kept = 0;
+    for (size_t i = 0; i < list.size(); ++i) {
+        if (step(list[i])) continue;
+        if (kept != i) list[kept] = std::move(list[i]);
+        ++kept;
+    }
+    list.erase(list.begin() + static_cast<std::ptrdiff_t>(kept), list.end());
 }
 
 }  // namespace
@@ -189,13 +197,6 @@ std::optional<uint64_t> coin_hits_fish(double px, double py, const std::vector<C
     return std::nullopt;
 }
 
-void mark_collected(Coin& c) {
-    c.click_mark = 1;
-    c.click_x = whole_pixel(c.x);
-    c.click_y = whole_pixel(c.y);
-    c.collected = 1;
-}
-
 int32_t add_money(int32_t money, int64_t amount) {
     int64_t sum = 0;
     if (__builtin_add_overflow(static_cast<int64_t>(money), amount, &sum)) {
@@ -315,9 +316,7 @@ void step_death_anims(Board& b, size_t start) {
             // Only the loudest of the dying aliens sounds.
             const bool louder = std::any_of(b.death_anims.begin(), b.death_anims.end(),
                                             [c](const DeathAnim& d) { return d.countdown >= c; });
-            int32_t& last = b.sound_guards[kGuardExplode];
-            if (!louder && static_cast<int64_t>(b.tick) - last >= 3) {
-                last = b.tick;
+            if (!louder && take_sound_guard(b, kGuardExplode)) {
                 const double volume = c >= 126 ? 1.0 : std::min(c - 26, 100) / 100.0;
                 b.sounds.push_back(SoundRequest{volume, kSoundExplode});
             }
@@ -360,7 +359,7 @@ void step_death_anims(Board& b, size_t start) {
 }
 
 void step_particles(std::vector<Particle>& particles) {
-    remove_if_keep_order(particles, [](Particle& p) {
+    step_and_sweep(particles, [](Particle& p) {
         if (p.delay > 0) {
             p.delay -= 1;
             return false;
@@ -401,6 +400,118 @@ void burst_particles(Board& b, int32_t x, int32_t y) {
         const int32_t d = below(b.rng_a, 30);
         spawn_bubble(b.particles, b.rng_a, x - 10 + d, y - 10 + a, k + 3);
     }
+}
+
+// ---- The passes of the tick ----
+
+void corpse_pass(Board& b) {
+    constexpr SoundId kSoundHeal = 38;
+    for (const RevivalRequest& r : step_corpses(b.corpses)) {
+        play_sound_guarded(b, 31, kSoundHeal);
+        if (r.kind > 4) continue;  // carnivores and starcatchers stay dead
+        Creature fish = creature_new(r.box_x, r.box_y, b.rng_a);
+        fish.stage = r.kind;
+        fish.vx = r.facing_right ? 1.0 : -1.0;
+        fish.facing = fish.vx;
+        fish.tutorial = b.beginner ? 1 : 0;
+        const uint64_t serial = add_late_guppy(b, std::move(fish));
+        below(b.rng_a, 5);
+        b.revived.push_back(serial);
+    }
+}
+
+void rising_drop_pass(Board& b) {
+    step_and_sweep(b.rising_drops, [](RisingDrop& d) {
+        d.count += 1;
+        if (d.count > 100 || d.y < 50.0) return true;
+        d.y -= 1.0;
+        d.box_y = whole_pixel(d.y);
+        return false;
+    });
+}
+
+void death_anim_pass(Board& b) { step_death_anims(b, 0); }
+
+void food_pass(Board& b) {
+    int64_t banked = 0;
+    size_t i = 0;
+    while (i < b.food.size()) {
+        const FoodOutcome r = food_step(b.food[i]);
+        if (r == FoodOutcome::Keep) {
+            ++i;
+            continue;
+        }
+        const FoodPellet gone = b.food[i];
+        b.food.erase(b.food.begin() + static_cast<std::ptrdiff_t>(i));
+        if (r == FoodOutcome::Bank) banked += 1;
+        if (r == FoodOutcome::Burst) burst_particles(b, gone.box_x, gone.box_y);
+    }
+    b.money = add_money(b.money, banked);
+}
+
+void particle_pass(Board& b) { step_particles(b.particles); }
+
+namespace {
+
+bool slowing_pet(const Board& b) {
+    return std::any_of(b.swimming_pets.begin(), b.swimming_pets.end(),
+                       [](const Creature& c) { return c.kind == 8; });
+}
+
+// An explosive coin blows up the fish it touches.
+void coin_kills_fish(Board& b, size_t coin, uint64_t fish) {
+    constexpr SoundId kSoundDie = 13;
+    const bool carnivore = fish >= b.guppies.size();
+    Creature& victim = carnivore ? b.carnivores[fish - b.guppies.size()] : b.guppies[fish];
+    victim.dead = 1;
+    Corpse corpse = fish_corpse(victim);
+    corpse_step(corpse);
+    b.corpses.push_back(corpse);
+    if (carnivore) carnivore_lost_hints(b);
+    play_sound_guarded(b, 17, kSoundDie);
+    const Coin gone = b.coins[coin];
+    b.coins.erase(b.coins.begin() + static_cast<std::ptrdiff_t>(coin));
+    burst_particles(b, gone.box_x, gone.box_y);
+    const int32_t k = below(b.rng_a, 3);
+    spawn_bubble(b.particles, b.rng_a, gone.box_x, gone.box_y, k + 3);
+}
+
+}  // namespace
+
+void coin_pass(Board& b, TickNotes& notes) {
+    const bool patient = b.beginner;
+    const bool slow = slowing_pet(b);
+    size_t i = 0;
+    while (i < b.coins.size()) {
+        const CoinOutcome r = coin_step(b.coins[i], patient, slow);
+        const Coin& c = b.coins[i];
+        if (r.code == CoinOutcome::Keep) {
+            if (c.kind == 17 && !c.collected && c.age > 30) {
+                if (const auto fish = coin_hits_fish(c.x + 36.0, c.y + 36.0, b.guppies, b.carnivores)) {
+                    coin_kills_fish(b, i, *fish);
+                    continue;
+                }
+            }
+            ++i;
+            continue;
+        }
+        const Coin gone = c;
+        b.coins.erase(b.coins.begin() + static_cast<std::ptrdiff_t>(i));
+        if (r.code == CoinOutcome::Bank) notes.banked += r.amount;
+        if (r.code == CoinOutcome::Explode) burst_particles(b, gone.box_x, gone.box_y);
+    }
+}
+
+void pearl_and_text_pass(Board& b, TickNotes& notes) {
+    const bool patient = b.beginner;
+    int64_t banked = notes.banked;
+    step_and_sweep(b.pearls_and_texts, [&](Coin& c) {
+        const CoinOutcome r = coin_step(c, patient, false);
+        if (r.code == CoinOutcome::Bank) banked += r.amount;
+        return r.code != CoinOutcome::Keep;
+    });
+    b.money = add_money(b.money, banked);
+    notes.banked = 0;
 }
 
 }  // namespace finwhirl

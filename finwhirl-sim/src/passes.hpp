@@ -14,8 +14,9 @@ namespace finwhirl {
 // What one tick hands from one pass to a later one. Made empty at the start
 // of the passes and dropped at the end of the tick.
 struct TickNotes {
-    // Guppies born in the swimming-pet pass, for the late fish pass (indices
-    // into guppies, kept in step with removals made before that pass).
+    // Guppies born in the swimming-pet pass, for the late fish pass: the
+    // serials that add_late_guppy gave them (identities, which no removal
+    // made before that pass can shift).
     std::vector<uint64_t> born;
     // Money banked by the coin pass; the pearl-and-text pass adds it to
     // money together with its own.

@@ -7,23 +7,8 @@
 
 namespace finwhirl {
 
-// Filled by the corpse work (corpse steps and revival).
-void corpse_pass(Board& board) { (void)board; }
-
-// Filled by the coin work (rising drops).
-void rising_drop_pass(Board& board) { (void)board; }
-
-// Filled by the corpse work (death animations).
-void death_anim_pass(Board& board) { (void)board; }
-
 // Filled by the alien work (warp-in effects).
 void warp_in_pass(Board& board) { (void)board; }
-
-// Filled by the food work.
-void food_pass(Board& board) { (void)board; }
-
-// Filled by the fish work (main fish pass).
-void main_fish_pass(Board& board) { (void)board; }
 
 // Filled by the alien work (alien pass).
 void alien_pass(Board& board) { (void)board; }
@@ -36,31 +21,6 @@ void swimming_pet_pass(Board& board, TickNotes& notes) {
 
 // Filled by the projectile work.
 void projectile_pass(Board& board) { (void)board; }
-
-// Filled by the fish work (late fish pass); until then it only empties
-// `revived`, which must be empty between ticks.
-void late_fish_pass(Board& board, TickNotes& notes) {
-    (void)notes;
-    board.revived.clear();
-}
-
-// Filled by the particle work.
-void particle_pass(Board& board) { (void)board; }
-
-// Filled by the coin work (coin pass).
-void coin_pass(Board& board, TickNotes& notes) {
-    (void)board;
-    (void)notes;
-}
-
-// Filled by the fish work (second sweep of dead fish).
-void sweep_dead_fish(Board& board) { (void)board; }
-
-// Filled by the coin work (pearls, texts and banking).
-void pearl_and_text_pass(Board& board, TickNotes& notes) {
-    (void)board;
-    (void)notes;
-}
 
 // Filled by the alien work (the click hit test); until then every click misses.
 int32_t alien_hit_test(Alien& alien, int32_t x, int32_t y, int32_t damage) {

@@ -294,10 +294,7 @@ TEST(CoinStep, FloatingTextLivesOneHundredSteps) {
 
 TEST(CoinStep, CollectedCoinBanksOneTickAfterItsBoxPassesForty) {
     Coin c = coin_at(4, 300, 300);
-    mark_collected(c);
-    EXPECT_EQ(c.click_mark, 1);
-    EXPECT_EQ(c.click_x, 300);
-    EXPECT_EQ(c.click_y, 300);
+    c.collected = 1;
     int first_below = 0, banked = 0;
     for (int t = 1; t < 100 && banked == 0; ++t) {
         const CoinOutcome r = coin_step(c, false, false);

@@ -9,7 +9,10 @@
 #include <string>
 
 #include "gendata/au.hpp"
+#include "gendata/fonts.hpp"
+#include "gendata/images.hpp"
 #include "gendata/install.hpp"
+#include "gendata/manifest.hpp"
 #include "gendata/setup_corpus.hpp"
 
 namespace {
@@ -24,8 +27,11 @@ struct Corpus {
 // One line per fuzz target that has a seed corpus.
 const Corpus kCorpora[] = {
     {"au", gendata::write_au_corpus},
+    {"image", gendata::write_image_corpus},
     {"vdf", gendata::write_vdf_corpus},
     {"data_path", gendata::write_data_path_corpus},
+    {"manifest", gendata::write_manifest_corpus},
+    {"font", gendata::write_font_corpus},
 };
 
 int usage() {

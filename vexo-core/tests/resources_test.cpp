@@ -236,11 +236,13 @@ TEST_F(ResolvePath, TakesTheFirstListedOfSeveralCaseVariants) {
 }
 
 TEST_F(ResolvePath, ComparesEntryNamesDecodedWithReplacementCharacters) {
-    file("images/\xFF" "a.png");  // not valid UTF-8
+    const std::string bad = "\xFF";  // not valid UTF-8
+    file("images/" + bad + "a.png");
     // The listed name reads as U+FFFD followed by "a.png" and matches that
     // text; the result keeps the entry's own bytes.
-    EXPECT_EQ(vexo::resolve_resource_path(root_, "images/\xEF\xBF\xBD" "A.png"),
-              root_ / "images" / "\xFF" "a.png");
+    const std::string replacement = "\xEF\xBF\xBD";
+    EXPECT_EQ(vexo::resolve_resource_path(root_, "images/" + replacement + "A.png"),
+              root_ / "images" / (bad + "a.png"));
     EXPECT_FALSE(vexo::resolve_resource_path(root_, "images/A.png").has_value());
 }
 

@@ -158,10 +158,6 @@ CoinOutcome coin_step(Coin& coin, bool patient, bool slow);
 std::optional<uint64_t> coin_hits_fish(double px, double py, const std::vector<Creature>& guppies,
                                        const std::vector<Creature>& carnivores);
 
-// A click collects a coin or pearl: it flies to the money display from the
-// next tick on and is banked when it arrives.
-void mark_collected(Coin& coin);
-
 // money + amount, saturating at MONEY_MAX; money may lie below 0 while
 // collected coins are still flying, and stays so when the amount is short.
 int32_t add_money(int32_t money, int64_t amount);

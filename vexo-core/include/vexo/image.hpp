@@ -67,3 +67,76 @@ PixelImage tile_image(const PixelImage& src, uint32_t width, uint32_t height);
 PixelImage copy_alpha(PixelImage image, const PixelImage& mask);
 
 }  // namespace vexo
+
+// ---------------------------------------------------------------------------
+// Loading images from the game data: JPEG, PNG or GIF files, each optionally
+// with a separate mask picture whose blue channel is the alpha.
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+#include "vexo/resources.hpp"
+#include "vexo/result.hpp"
+
+namespace vexo {
+
+// The underlying cause of a Decode error.
+struct ImageDecodeSource {
+    enum class Kind : uint8_t {
+        Io,      // the file could not be read
+        Format,  // the bytes are not an image the decoders accept
+        Limit,   // the image is larger than the decoders' memory limit
+    };
+    Kind kind = Kind::Io;
+    std::string message;
+
+    bool operator==(const ImageDecodeSource&) const = default;
+};
+
+struct ImageError {
+    enum class Kind : uint8_t { NotFound, Decode, MaskSize };
+    Kind kind = Kind::NotFound;
+    std::string name;             // NotFound: the image name
+    std::filesystem::path path;   // Decode: the file
+    ImageDecodeSource source;     // Decode: why
+    std::string image;            // MaskSize: the image name of the entry
+    std::string mask;             // MaskSize: the alphaimage or alphagrid name
+
+    bool operator==(const ImageError&) const = default;
+};
+
+// The decoders' memory limit in bytes: a GIF's canvas and first frame
+// together, and a PNG's or JPEG's RGBA pixels, must stay within it.
+inline constexpr uint64_t kImageMemoryLimit = 50'000'000;
+
+// "failed to load image: {}", "{path}: {message}" or
+// "alpha image size mismatch between {} and {}".
+std::string image_error_text(const ImageError& e);
+// NotFound("..."), Decode { path: "...", source: Format("...") } or
+// MaskSize { image: "...", mask: "..." }.
+std::string image_error_debug(const ImageError& e);
+
+// Reads and decodes one file. A file named *.gif (in any case) gives its
+// first frame on its logical screen; anything else is recognised from its
+// bytes (PNG, JPEG, GIF).
+Result<PixelImage, ImageError> decode_image_file(const std::filesystem::path& path);
+
+// The image name (a path under the game-data folder without extension, "/"
+// between components) as a colour file with its mask file merged: each of
+// them found ignoring case with the extensions "jpg", "png", "gif"; the mask
+// named "<folder>/_<file>" or else "<name>_". The mask's blue becomes the
+// alpha when both have one size; a mask alone gives white with that alpha;
+// NotFound when neither file exists.
+Result<PixelImage, ImageError> load_image_with_mask(const std::filesystem::path& data_dir,
+                                                    std::string_view name);
+
+// A manifest image: load_image_with_mask on its path, then the blue of its
+// alphaimage as alpha, then its alphagrid's blue repeated over each of the
+// cols x rows cells (pixels past the last whole cell keep their alpha).
+// MaskSize when the alpha image is not the image's size or the grid not one
+// cell's.
+Result<PixelImage, ImageError> load_resource_image(const std::filesystem::path& data_dir,
+                                                   const ManifestResource::Image& entry);
+
+}  // namespace vexo

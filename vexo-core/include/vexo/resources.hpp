@@ -4,14 +4,20 @@
 // ignores case, so names are found component by component, the exact name
 // first and otherwise the first entry equal to it ignoring ASCII case.
 // Plain functions on caller-owned values; nothing is cached.
+//
+// Also the reader of the resource manifest "properties/resources.xml", which
+// lists every image, sound and font of the game in groups.
 
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 #include <variant>
+#include <vector>
 
+#include "vexo/anim.hpp"
 #include "vexo/result.hpp"
 
 namespace vexo {
@@ -65,5 +71,101 @@ std::optional<std::filesystem::path> resolve_resource_path(const std::filesystem
 std::optional<std::filesystem::path> resolve_first_candidate(
     const std::filesystem::path& dir, std::string_view name,
     std::span<const std::string_view> extensions);
+
+// ---- The resource manifest ----
+
+// One entry of a manifest group. `id` is the group's current id prefix
+// followed by the entry's id attribute; `path` (and an image's mask paths) is
+// the attribute with backslashes turned into "/", joined to the group's
+// current default folder.
+struct ManifestResource {
+    struct Image {
+        std::string id;
+        std::string path;
+        AnimParams anim_params;
+        std::optional<std::string> alphaimage;
+        std::optional<std::string> alphagrid;
+        int32_t cols = 1;  // at least 1
+        int32_t rows = 1;  // at least 1
+        bool ddsurface = false;
+        bool operator==(const Image&) const = default;
+    };
+    struct Sound {
+        std::string id;
+        std::string path;
+        std::optional<double> volume;
+        std::optional<std::string> alias;
+        bool operator==(const Sound&) const = default;
+    };
+    struct Font {
+        std::string id;
+        std::string path;
+        bool operator==(const Font&) const = default;
+    };
+
+    std::variant<Image, Sound, Font> value;
+
+    const std::string& id() const;
+    const std::string& path() const;
+    bool operator==(const ManifestResource&) const = default;
+};
+
+struct ManifestGroup {
+    std::string id;  // the Resources tag's id attribute as written
+    std::vector<ManifestResource> entries;
+    bool operator==(const ManifestGroup&) const = default;
+};
+
+struct Manifest {
+    std::vector<ManifestGroup> groups;  // in the order of their Resources tags
+    bool operator==(const Manifest&) const = default;
+};
+
+// The first fault of a manifest; `line` is the 1-based line of the "<" that
+// opens the offending tag or comment.
+struct ManifestError {
+    // "unterminated tag", "unterminated comment" or "unknown element <name>".
+    struct Syntax {
+        uint64_t line;
+        std::string msg;
+        bool operator==(const Syntax&) const = default;
+    };
+    // An element without its "id" or "path".
+    struct MissingAttr {
+        uint64_t line;
+        std::string tag;
+        std::string attr;
+        bool operator==(const MissingAttr&) const = default;
+    };
+    // A value that does not read; `attr` in lower case, `value` as written.
+    struct BadValue {
+        uint64_t line;
+        std::string attr;
+        std::string value;
+        bool operator==(const BadValue&) const = default;
+    };
+    // An entry while no group is open.
+    struct OutsideGroup {
+        uint64_t line;
+        std::string tag;
+        bool operator==(const OutsideGroup&) const = default;
+    };
+
+    std::variant<Syntax, MissingAttr, BadValue, OutsideGroup> value;
+
+    uint64_t line() const;
+    bool operator==(const ManifestError&) const = default;
+};
+
+// Reads the whole text of a manifest. Pure: no files, no state.
+Result<Manifest, ManifestError> parse_resource_manifest(std::string_view text);
+
+// The first entry with exactly this id, over the groups in order and each
+// group's entries in order, whatever its kind; nullptr when there is none.
+const ManifestResource* find_resource(const Manifest& manifest, std::string_view id);
+
+// The error for the fatal start-up message, such as
+// MissingAttr { line: 7, tag: "Image", attr: "path" }.
+std::string manifest_error_debug(const ManifestError& error);
 
 }  // namespace vexo
