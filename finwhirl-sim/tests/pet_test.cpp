@@ -9,6 +9,7 @@
 #include "finwhirl/board.hpp"
 #include "finwhirl/pet.hpp"
 #include "passes.hpp"
+#include "replay.hpp"
 
 namespace {
 
@@ -926,5 +927,80 @@ TEST(PetPasses, VaraEarlyEveryOtherPetLate) {
     EXPECT_NE(b.pets[2], after_vara.pets[2]);
     EXPECT_EQ(b.pets[3], after_vara.pets[3]);
 }
+
+// ---- a replayed level ----
+
+namespace replayed {
+
+using namespace finwhirl::replay;
+
+InputEvent press(int32_t x, int32_t y) { return InputEvent{.tag = InputTag::Press, .x = x, .y = y}; }
+
+// Tank 1 level 5 with DEVUZU, VARA and ZEZOR chosen on the pet selection;
+// food dropped every 40 steps until the attack draws near.
+TEST(PetReplay, ChosenPetsPickUpCoinsAndMakeAPearl) {
+    ReplayRun run = start_run(Start{.seed = 808, .level = 5});
+    ASSERT_EQ(run.flow.mode, FlowMode::PetSelect);
+    Script script;
+    for (const int32_t pet : {0, 1, 3}) script.push_back({0, PetSelectEvent{PetSelectKind::Toggle, pet}});
+    script.push_back({0, PetSelectEvent{PetSelectKind::Continue, 0}});
+    constexpr int32_t kSteps = 2500;
+    for (int32_t s = 1; s < kSteps; s += 40) script.push_back({s, press(300, 200)});
+
+    step_run(run, script);
+    ASSERT_EQ(run.flow.mode, FlowMode::Playing);
+    {
+        const Board& b = std::get<Board>(run.flow.screen);
+        ASSERT_EQ(b.pets.size(), 2u);
+        EXPECT_EQ(b.pets[0].pet_id, 0);
+        EXPECT_EQ(b.pets[0].box_y, 370);
+        EXPECT_EQ(b.pets[1].pet_id, 1);
+        EXPECT_EQ(IPoint(b.pets[1].box_x, b.pets[1].box_y), IPoint(95, 253));
+        ASSERT_EQ(b.swimming_pets.size(), 1u);
+        EXPECT_EQ(b.swimming_pets[0].kind, 3);
+    }
+
+    int32_t pickups = 0;
+    std::vector<int32_t> vara_sounds;  // board ticks * 100 + sound
+    std::optional<int32_t> pearl_seen;
+    std::optional<int32_t> pearl_banked;
+    for (int32_t s = 1; s < kSteps; ++s) {
+        const Board before = std::get<Board>(run.flow.screen);
+        step_run(run, script);
+        ASSERT_EQ(run.flow.mode, FlowMode::Playing);
+        const Board& b = std::get<Board>(run.flow.screen);
+        ASSERT_EQ(b.level_state, LevelState::Running) << s;
+        for (const SoundRequest& r : b.sounds) {
+            if (r.sound == 28 || r.sound == 29) vara_sounds.push_back(b.ticks * 100 + r.sound);
+        }
+        if (!pearl_seen && !b.pearls_and_texts.empty()) {
+            pearl_seen = b.ticks;
+            const Coin& pearl = b.pearls_and_texts[0];
+            EXPECT_EQ(pearl.kind, 15);
+            EXPECT_EQ(IPoint(pearl.box_x, pearl.box_y), IPoint(96, 251));
+            // The player clicks it where it lies.
+            queue(run, press(pearl.box_x + 36, pearl.box_y + 36));
+        }
+        // Money that rises while nothing collected is in flight, with a coin
+        // gone from the tank, was picked up by DEVUZU.
+        bool flying = false;
+        for (const Coin& c : before.coins) flying |= c.collected != 0;
+        for (const FoodPellet& f : before.food) flying |= f.collected != 0;
+        bool pearl_flying = false;
+        for (const Coin& c : before.pearls_and_texts) pearl_flying |= c.collected != 0;
+        if (!flying && !pearl_flying && b.money > before.money && b.coins.size() < before.coins.size()) ++pickups;
+        if (pearl_flying && b.pearls_and_texts.empty()) {
+            pearl_banked = b.ticks;
+            EXPECT_GE(b.money - before.money, 250);
+        }
+    }
+    EXPECT_EQ(pearl_seen, 1233);
+    EXPECT_EQ(vara_sounds, (std::vector<int32_t>{122428, 144029}));
+    ASSERT_TRUE(pearl_banked.has_value());
+    EXPECT_LT(*pearl_banked, 1233 + 40);
+    EXPECT_GE(pickups, 1);
+}
+
+}  // namespace replayed
 
 }  // namespace
