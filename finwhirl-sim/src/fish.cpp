@@ -872,10 +872,12 @@ void late_fish_pass(Board& b, TickNotes& notes) {
     FishContext ctx = fish_context(b);
     const PassFlags flags = pass_flags(b);
     // By serial, so that no removal since the fish was noted can make this
-    // pass step a fish twice or skip one.
+    // pass step a fish twice or skip one. A noted fish that was killed since
+    // (it waits for the sweep) is not stepped.
     for (const std::vector<uint64_t>* noted : {&b.revived, &notes.born}) {
         for (uint64_t serial : *noted) {
-            if (Creature* fish = guppy_by_serial(b, serial)) step_fish(*fish, flags, ctx);
+            Creature* fish = guppy_by_serial(b, serial);
+            if (fish != nullptr && !fish->dead) step_fish(*fish, flags, ctx);
         }
     }
     b.revived.clear();

@@ -88,6 +88,18 @@ void wander(StarcatcherRec& s) {
     }
 }
 
+// The hints after a starcatcher died on tank 2 level 2, as one escalation.
+void starcatcher_lost_hints(Board& b) {
+    if (b.tank != 2 || b.level != 2) return;
+    if (b.hints_shown[35]) {
+        show_message(b.hint_line, b.hints_shown, MSG_POTION_STARS, false, 36);
+    } else if (b.hints_shown[34]) {
+        show_message(b.hint_line, b.hints_shown, MSG_STARCATCHER_STARS, false, 35);
+    } else {
+        show_message(b.hint_line, b.hints_shown, MSG_STARCATCHER_DIED, false, 34);
+    }
+}
+
 }  // namespace
 
 StarcatcherRec starcatcher_new(vexo::MersenneTwister& rng) {
@@ -193,17 +205,6 @@ StarcatcherResult starcatcher_step(StarcatcherRec& s, bool attack, const std::ve
     s.y += s.vy / s.speed;
     refresh_box(s);
     return r;
-}
-
-void starcatcher_lost_hints(Board& b) {
-    if (b.tank != 2 || b.level != 2) return;
-    if (b.hints_shown[35]) {
-        show_message(b.hint_line, b.hints_shown, MSG_POTION_STARS, false, 36);
-    } else if (b.hints_shown[34]) {
-        show_message(b.hint_line, b.hints_shown, MSG_STARCATCHER_STARS, false, 35);
-    } else {
-        show_message(b.hint_line, b.hints_shown, MSG_STARCATCHER_DIED, false, 34);
-    }
 }
 
 void starcatcher_pass(Board& b) {

@@ -247,10 +247,18 @@ TEST(LateFishPass, NotedFishThatIsGoneIsSkippedAndNothingElseIsStepped) {
     b.guppies[1].eaten = 1;
     sweep_dead_fish(b);
     TickNotes notes;
+    // A guppy born later is struck and waits, dead, for the second sweep.
+    Creature struck = marked(70, 150);
+    struck.dead = 1;
+    struck.targeted = 1;
+    struck.target_blink = 4;
+    notes.born.push_back(add_late_guppy(b, struck));
     late_fish_pass(b, notes);
     EXPECT_EQ(steps_of(b, 10), 0);
     EXPECT_EQ(steps_of(b, 50), 1);
-    EXPECT_EQ(b.guppies.size(), 2u);
+    EXPECT_EQ(steps_of(b, 70), 0);
+    EXPECT_EQ(b.guppies.back().target_blink, 4);
+    EXPECT_EQ(b.guppies.size(), 3u);
 }
 
 TEST(LateFishPass, SerialsStayUniqueAcrossTicks) {

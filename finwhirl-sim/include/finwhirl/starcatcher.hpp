@@ -11,8 +11,6 @@
 
 namespace finwhirl {
 
-struct Board;
-
 struct StarcatcherRec {
     double x = 0.0;  // top-left corner of the 80 x 80 box
     double y = 0.0;
@@ -56,8 +54,5 @@ struct StarcatcherResult {
 // are in the tank (hunger holds). Draws on `rng`.
 StarcatcherResult starcatcher_step(StarcatcherRec& starcatcher, bool attack,
                                    const std::vector<Coin>& coins, vexo::MersenneTwister& rng);
-
-// The starcatcher-lost hints on tank 2 level 2, as one escalation.
-void starcatcher_lost_hints(Board& board);
 
 }  // namespace finwhirl
