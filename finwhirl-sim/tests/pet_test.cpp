@@ -889,6 +889,26 @@ TEST(StepPet, BitesLowerHealthAndThePunchSoundsEveryTenTicks) {
     EXPECT_LT(b.aliens[0].health, 0.0);
 }
 
+TEST(StepPet, AnAlienBittenToDeathLeavesInTheNextAlienPass) {
+    Board b = board_new(mt_seed(1), mt_seed(2), 1, 4, {});
+    b.aliens_present = true;
+    Alien a = alien_at(1, 150, 300);
+    a.arrival = 0;
+    a.health = 1.5;
+    b.aliens = {a};
+    b.pets.push_back(pet_at(7, 200, 365));
+    other_pets_pass(b);
+    ASSERT_EQ(b.aliens.size(), 1u);
+    EXPECT_DOUBLE_EQ(b.aliens[0].health, -0.5);
+    b.music_cue = MusicCue::None;
+    alien_pass(b);
+    EXPECT_TRUE(b.aliens.empty());
+    EXPECT_FALSE(b.aliens_present);
+    EXPECT_EQ(b.music_cue, MusicCue::AliensGone);
+    ASSERT_EQ(b.coins.size(), 1u);
+    EXPECT_EQ(b.coins[0].kind, 4);
+}
+
 TEST(StepPet, VarasSoundsUseTheirOwnGuards) {
     Board b;
     b.tick = 50;
