@@ -88,6 +88,8 @@ void wander(StarcatcherRec& s) {
     }
 }
 
+}  // namespace
+
 // The hints after a starcatcher died on tank 2 level 2, as one escalation.
 void starcatcher_lost_hints(Board& b) {
     if (b.tank != 2 || b.level != 2) return;
@@ -99,8 +101,6 @@ void starcatcher_lost_hints(Board& b) {
         show_message(b.hint_line, b.hints_shown, MSG_STARCATCHER_DIED, false, 34);
     }
 }
-
-}  // namespace
 
 StarcatcherRec starcatcher_new(vexo::MersenneTwister& rng) {
     static constexpr double kSpeeds[3] = {2.7, 2.5, 2.6};

@@ -55,4 +55,9 @@ struct StarcatcherResult {
 StarcatcherResult starcatcher_step(StarcatcherRec& starcatcher, bool attack,
                                    const std::vector<Coin>& coins, vexo::MersenneTwister& rng);
 
+// The hints after a starcatcher died on tank 2 level 2, as one escalation
+// (34, then 35, then 36).
+struct Board;
+void starcatcher_lost_hints(Board& b);
+
 }  // namespace finwhirl
