@@ -133,6 +133,12 @@ public:
         if (texture_) SDL_DestroyTexture(texture_);
         if (renderer_) SDL_DestroyRenderer(renderer_);
         if (window_) SDL_DestroyWindow(window_);
+#if defined(SDL_VIDEO_DRIVER_X11)
+        // The errors that destroying an already vanished window raises come
+        // back asynchronously; take them while our handler is still in place,
+        // before SDL_Quit restores Xlib's default one (which would exit).
+        if (x11_display_) XSync(x11_display_, False);
+#endif
         SDL_Quit();
     }
 
@@ -226,6 +232,7 @@ private:
         SDL_VERSION(&info.version);
         if (SDL_GetWindowWMInfo(window_, &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_X11) return;
         x11_window_ = info.info.x11.window;
+        x11_display_ = info.info.x11.display;
         g_x11_window.store(x11_window_);
         static std::once_flag installed;
         std::call_once(installed, [] { g_previous_x11_handler = XSetErrorHandler(ignore_errors_of_our_window); });
@@ -314,6 +321,9 @@ private:
     bool vsync_ = false;
     bool window_gone_ = false;
     unsigned long x11_window_ = 0;
+#if defined(SDL_VIDEO_DRIVER_X11)
+    Display* x11_display_ = nullptr;
+#endif
     uint64_t last_present_ns_ = 0;
     std::vector<WindowEvent> pending_;
     std::unique_ptr<AudioDevice> device_;

@@ -2,12 +2,26 @@
 // Aliens, their arrival effects and the projectiles of an attack (the
 // missiles aliens fire at fish and the strikes pets throw at aliens).
 
+#include <array>
 #include <cstdint>
 #include <optional>
 
 #include "finwhirl/pixel.hpp"
 
 namespace finwhirl {
+
+// Health and drag of the alien kinds 1 to 5 (entry kind - 1); any other kind
+// takes kind 1's values.
+inline constexpr std::array<double, 5> ALIEN_HEALTH{50.0, 60.0, 130.0, 100.0, 150.0};
+inline constexpr std::array<double, 5> ALIEN_SPEED{2.0, 1.6, 1.2, 1.6, 1.2};
+
+constexpr double alien_health(int32_t kind) {
+    return kind >= 2 && kind <= 5 ? ALIEN_HEALTH[static_cast<size_t>(kind - 1)] : ALIEN_HEALTH[0];
+}
+
+constexpr double alien_speed(int32_t kind) {
+    return kind >= 2 && kind <= 5 ? ALIEN_SPEED[static_cast<size_t>(kind - 1)] : ALIEN_SPEED[0];
+}
 
 // One alien; it moves in a 160 x 160 box whose top-left corner is (x, y).
 struct Alien {
@@ -38,6 +52,11 @@ struct Alien {
 
     bool operator==(const Alien&) const = default;
 };
+
+// A click at (x, y) with the weapon level as damage: 2 when it misses (or the
+// alien cannot be hit now), 1 when the hit defeats the alien, 0 for a hit that
+// does not. The caller removes a defeated alien.
+int32_t alien_hit_test(Alien& alien, int32_t x, int32_t y, int32_t damage);
 
 // The effect drawn while an alien materialises.
 struct WarpIn {

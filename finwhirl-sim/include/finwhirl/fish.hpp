@@ -1,15 +1,20 @@
 #pragma once
 // The creature record shared by the fish (guppies, kind 0; carnivores, kind 1)
 // and the swimming pets (kinds 2 to 20), with its construction, the idle
-// swimming patterns and the turning animation.
+// swimming patterns and the turning animation; the life of the fish: hunger,
+// eating, growth, coins and death, and the fish passes of the tick.
 
 #include <cstdint>
 #include <optional>
+#include <vector>
 
+#include "finwhirl/items.hpp"
 #include "finwhirl/pixel.hpp"
 #include "vexo/rand.hpp"
 
 namespace finwhirl {
+
+struct Board;
 
 // A saved pose of a swimming pet.
 struct Pose {
@@ -88,6 +93,7 @@ struct Creature {
     int32_t meals = 0;        // pellets eaten (ZOZIZODE)
     int32_t alert = 0;        // alert level 0..10 (ROZEZIZ)
     int32_t punch_count = 0;  // punches since the last rest (ZIRAZI)
+    int32_t press_count = 0;  // presses since the last discharge (ZUZ)
     int32_t tired = 0;        // rest countdown (ZIRAZI); mode 0 sinks while it runs
     int32_t target_blink = 0;  // 0..19 while targeted
     uint8_t gulp_up = 0;
@@ -98,6 +104,9 @@ struct Creature {
     uint8_t transforming = 0;
     uint8_t revert_due = 0;
     uint8_t kind = 0;  // 0 guppy, 1 carnivore, 2..20 swimming pets
+    // Identity of a guppy added during a tick for the late fish pass (see
+    // add_late_guppy); 0 for a fish that was never noted.
+    uint64_t serial = 0;
 
     bool operator==(const Creature&) const = default;
 };
@@ -114,5 +123,48 @@ void swim_step(Creature& c, vexo::MersenneTwister& first, vexo::MersenneTwister&
 
 // Turning and the animation cell; no draws.
 void turn_step(Creature& c);
+
+// What the calls of fish_step in one pass share: the board they draw on and
+// sound through, the flags taken once for the pass, and what the pass carries
+// out after the last fish.
+struct FishContext {
+    // Inputs.
+    const std::vector<Creature>* prey = nullptr;  // the guppies, for carnivores; none for guppies
+    Board* board = nullptr;  // food, coins, generators, sounds, hint line, particles
+    int32_t tick = 0;
+    bool attractor_on = false;
+    int32_t attractor_x = 0;
+    int32_t attractor_y = 0;
+    std::optional<IPoint> hideout;  // box corner of the first kind-10 swimming pet
+    bool beginner = false;
+    bool potion_warning = false;  // tank 2 below level 3
+    bool singing = false;
+    // Outputs.
+    std::vector<int32_t> reached_stages;  // for reveal_shop_items, in order
+    std::vector<Corpse> corpses;
+    std::vector<uint64_t> swallowed;  // guppy indices bitten by carnivores
+    std::vector<Creature> new_pets;   // fish turned into swimming pets
+    bool ate = false;
+};
+
+// A context for a pass over the board's fish, with the inputs taken now.
+FishContext fish_context(Board& board);
+
+// Marks a fish dead, leaves its corpse in the context and sounds its death.
+void kill_creature(Creature& fish, FishContext& ctx);
+
+// One tick of a guppy or carnivore. `frozen`: the board is stopped;
+// `under_attack`: aliens are about; `food_guarded`: the first alien guards
+// the food (kind 4).
+void fish_step(Creature& fish, bool frozen, bool under_attack, bool food_guarded,
+               FishContext& ctx);
+
+// Appends a guppy made during the tick before the late fish pass (a revival
+// or a birth) with a fresh serial, and returns that serial. The late pass
+// steps each guppy noted by its serial once, if it is still there.
+uint64_t add_late_guppy(Board& board, Creature fish);
+
+// The carnivore-lost hints on tank 1 level 3, as one escalation.
+void carnivore_lost_hints(Board& board);
 
 }  // namespace finwhirl

@@ -2,6 +2,7 @@
 // The pets that live outside the fish lists: DEVUZU (0), VARA (1), RIVEV (5),
 // VEROV (7) and VAROZOD (14). Every other pet swims as a Creature.
 
+#include <array>
 #include <cstdint>
 #include <optional>
 
@@ -13,6 +14,16 @@ struct Board;
 
 // Pet number 0 to 23, the same in the simulation and the application.
 using PetId = uint32_t;
+
+// The PetId of swimming-pet creature kinds 3 to 20 (entry kind - 3).
+inline constexpr std::array<uint8_t, 18> KIND_TO_PET_ID{3,  6,  4,  8,  9,  10, 11, 12, 13,
+                                                        15, 17, 18, 16, 19, 20, 21, 22, 23};
+
+// The PetId of a swimming-pet creature kind; kind 2 and any kind outside 3
+// to 20 is DUROR (2).
+constexpr PetId kind_to_pet_id(int32_t kind) {
+    return kind >= 3 && kind <= 20 ? KIND_TO_PET_ID[static_cast<size_t>(kind - 3)] : 2;
+}
 
 struct Pet {
     double x = 0.0;  // top-left corner of the 80 x 80 box
