@@ -22,22 +22,25 @@ class Display:
         self.name = None
 
     def __enter__(self):
-        for n in range(200 + os.getpid() % 300, 1000):
-            if os.path.exists(f"/tmp/.X{n}-lock"):
-                continue
-            proc = subprocess.Popen(
-                ["Xvfb", f":{n}", "-screen", "0", "800x600x24", "-nolisten", "tcp"],
-                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-            deadline = time.time() + 10
-            while time.time() < deadline:
-                if proc.poll() is not None:
+        # Xvfb picks a free display number itself and writes it to the pipe,
+        # so that tests running at the same time never share a display.
+        read_fd, write_fd = os.pipe()
+        proc = subprocess.Popen(
+            ["Xvfb", "-displayfd", str(write_fd), "-screen", "0", "800x600x24", "-nolisten", "tcp"],
+            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, pass_fds=(write_fd,))
+        os.close(write_fd)
+        number = b""
+        with os.fdopen(read_fd, "rb") as f:
+            while not number.endswith(b"\n"):
+                chunk = f.read(1)
+                if not chunk:
                     break
-                if os.path.exists(f"/tmp/.X11-unix/X{n}"):
-                    self.proc, self.name = proc, f":{n}"
-                    return self
-                time.sleep(0.05)
+                number += chunk
+        if not number.strip():
             proc.kill()
-        raise RuntimeError("no Xvfb display could be started")
+            raise RuntimeError("no Xvfb display could be started")
+        self.proc, self.name = proc, ":" + number.decode().strip()
+        return self
 
     def __exit__(self, *exc):
         if self.proc:
@@ -78,9 +81,13 @@ def run(args, env=None, timeout=30):
     return subprocess.run(args, env=env, capture_output=True, timeout=timeout)
 
 
-def find_window(pid, display, timeout=20):
+def find_window(pid, display, timeout=20, proc=None):
+    """The program's window, once it has a title. Pass the process to fail
+    at once when it ends before its window appears."""
     deadline = time.time() + timeout
     while time.time() < deadline:
+        if proc is not None and proc.poll() is not None:
+            raise AssertionError(f"the program ended with {proc.returncode} before its window appeared")
         r = subprocess.run(["xdotool", "search", "--pid", str(pid)],
                            env=display.env(), capture_output=True, text=True)
         ids = [w for w in r.stdout.split() if w.strip()]

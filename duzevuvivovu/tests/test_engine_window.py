@@ -37,7 +37,7 @@ class EngineWindow(unittest.TestCase):
         proc = subprocess.Popen([DEMO], env=display.env(), stdout=subprocess.PIPE,
                                 stderr=subprocess.PIPE)
         self.addCleanup(lambda: proc.poll() is None and proc.kill())
-        return proc, e2e.find_window(proc.pid, display)
+        return proc, e2e.find_window(proc.pid, display, proc=proc)
 
     def test_title_frame_click_and_close(self):
         with e2e.Display() as d:
