@@ -7,15 +7,6 @@
 
 namespace finwhirl {
 
-// Filled by the pets work (VARA's step).
-void vara_pass(Board& board) { (void)board; }
-
-// Filled by the starcatcher work.
-void starcatcher_pass(Board& board) { (void)board; }
-
-// Filled by the pets work (every pet but VARA).
-void other_pets_pass(Board& board) { (void)board; }
-
 // Filled by the swimming-pet work.
 void swimming_pet_pass(Board& board, TickNotes& notes) {
     (void)board;

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "gendata/au.hpp"
+#include "gendata/game_fonts.hpp"
 #include "gendata/images.hpp"
 #include "gendata/io.hpp"
 #include "gendata/manifest.hpp"
@@ -61,7 +62,7 @@ const Row kRows[] = {
     {"Init", "MAINBUTTON", "mainbutton", 381, 29, 3, 1, Shape::Buttons, P},
     {"Init", "LEFTBUTTON", "leftbutton", 276, 29, 3, 1, Shape::Buttons, P},
     {"Init", "CENTERBUTTON", "centerbutton", 279, 29, 3, 1, Shape::Buttons, P},
-    {"Init", "DIALOG", "dialog", 240, 240, 1, 1, Shape::Panel, P},
+    {"Init", "DIALOG", "dialog", 240, 300, 1, 1, Shape::Panel, P},
     {"Init", "DIALOGBUTTON", "dialogbutton", 300, 33, 3, 1, Shape::Buttons, J, MaskKind::Trailing, P},
     {"Init", "OPTIONSBUTTON", "optionsbutton", 101, 29, 1, 1, Shape::Buttons, P},
     {"Init", "OPTIONSBUTTOND", "optionsbuttond", 101, 29, 1, 1, Shape::Buttons, P},
@@ -506,11 +507,6 @@ ManifestEntry image_manifest_entry(const InstallImage& image) {
     return image_entry(image.id.substr(6), after_folder(image.path), std::move(more));
 }
 
-// Bitmap-font descriptors and their glyph images: groups of Font entries
-// under "data", and the files they name, are added here.
-std::vector<ManifestGroupSpec> font_groups(const InstallOptions&) { return {}; }
-void write_font_files(const fs::path&, const InstallOptions&) {}
-
 std::string manifest_for(const std::vector<InstallImage>& images, const std::vector<InstallSound>& sounds,
                          const InstallOptions& options) {
     std::vector<ManifestGroupSpec> groups;
@@ -534,7 +530,6 @@ std::string manifest_for(const std::vector<InstallImage>& images, const std::vec
     for (const InstallSound& sound : sounds) {
         sound_group.entries.push_back(sound_entry(sound.id.substr(6), after_folder(sound.path)));
     }
-    for (ManifestGroupSpec& g : font_groups(options)) groups.push_back(std::move(g));
     // Keep the extra images last, after the groups of the looked-up data.
     std::stable_partition(groups.begin(), groups.end(), [](const ManifestGroupSpec& g) { return g.id != "Extra"; });
     if (options.broken_manifest && !groups.empty()) {
@@ -640,7 +635,12 @@ void write_install(const fs::path& dir, const InstallOptions& options) {
     put(ALIEN_MODULE_FILE, protracker_module());
     put(FINWH2_MODULE_FILE, protracker_module());
 
-    write_font_files(dir, options);
+    // The fonts are found by their file names under "data", not through the
+    // manifest.
+    write_fonts(dir);
+    for (const std::string& relative : options.without) {
+        if (relative.rfind("data/", 0) == 0) fs::remove(dir / relative);
+    }
 
     const std::string manifest = manifest_for(images, sounds, options);
     put("properties/resources.xml", Bytes(manifest.begin(), manifest.end()));
