@@ -2,7 +2,9 @@
 
 #include <png.h>
 
+#include <array>
 #include <cstdio>
+#include <string_view>
 #include <fstream>
 #include <utility>
 #include <variant>
@@ -66,7 +68,7 @@ void play_sound_effects(GameWorld& world, Frame& frame) {
     }
 }
 
-void play_music_system(GameWorld& world, Frame& frame) {
+void play_music(GameWorld& world, Frame& frame) {
     play_music(world.state.flow.faders, world.music, frame.audio());
 }
 
@@ -81,8 +83,89 @@ void pause_on_focus_loss(GameWorld& world, Frame& frame) {
     }
 }
 
-void collect_input_system(GameWorld&, Frame&) {
-    // The mouse is not read yet: no cursor and no events.
+void collect_input(GameWorld& world, Frame& frame) {
+    GameState& state = world.state;
+    collect_input(&frame.window(), state.flow, world.fonts, world.menu_fonts, world.images, world.cursor,
+                  state.events, state.last_hovered_pet);
+}
+
+namespace {
+
+// The key of a dialog with buttons: the first button, in order, that the
+// cursor is over gives the hovered index and its look; none gives nothing
+// hovered.
+template <class Rects>
+MenuKey dialog_key(MenuKind kind, const Rects& rects, const Cursor& cursor) {
+    uint64_t index = 0;
+    for (const vexo::Rect& rect : rects) {
+        const ButtonState state = button_state(rect, cursor, cursor.left_held);
+        if (state != ButtonState::Idle) return hovered_menu_key(kind, index, state);
+        ++index;
+    }
+    return plain_menu_key(kind);
+}
+
+MenuKey two_button_key(MenuKind kind, std::string_view body, const Cursor& cursor, const MenuFonts& menu_fonts,
+                       const ImageBank& images) {
+    const auto rects = two_button_rects(menu_fonts, images, body);
+    if (!rects) return plain_menu_key(kind);
+    return dialog_key(kind, std::array<vexo::Rect, 2>{rects->first, rects->second}, cursor);
+}
+
+}  // namespace
+
+std::vector<MenuKey> frame_menu_keys(const finwhirl::GameFlow& flow, const Cursor& cursor,
+                                     const MenuFonts& menu_fonts, const ImageBank& images) {
+    std::vector<MenuKey> keys;
+    switch (flow.mode) {
+    case finwhirl::FlowMode::Title: {
+        uint8_t hovered = 255;
+        if (!flow.quit_dialog && cursor.inside != 0) hovered = main_menu_hit_test(cursor.x, cursor.y);
+        if (hovered < MAIN_MENU_BUTTONS.size()) {
+            keys.push_back(hovered_menu_key(MenuKind::MainMenu, hovered,
+                                            button_state(MAIN_MENU_BUTTONS[hovered].box, cursor, cursor.left_held)));
+        } else {
+            keys.push_back(plain_menu_key(MenuKind::MainMenu));
+        }
+        if (flow.quit_dialog) keys.push_back(two_button_key(MenuKind::QuitDialog, QUIT_BODY, cursor, menu_fonts, images));
+        break;
+    }
+    case finwhirl::FlowMode::PreviewEnd:
+        keys.push_back(plain_menu_key(MenuKind::PreviewEndScreen));
+        break;
+    case finwhirl::FlowMode::LevelComplete:
+    case finwhirl::FlowMode::PetSelect:
+        break;
+    case finwhirl::FlowMode::Playing: {
+        const finwhirl::Board* board = playing_board(flow);
+        if (board == nullptr) break;
+        const bool running = board->level_state == finwhirl::LevelState::Running;
+        switch (flow.overlay) {
+        case finwhirl::Overlay::Options:
+            keys.push_back(dialog_key(MenuKind::OptionsDialog, options_button_rects(), cursor));
+            break;
+        case finwhirl::Overlay::LeaveGame:
+            keys.push_back(plain_menu_key(MenuKind::OptionsDialog));
+            keys.push_back(two_button_key(MenuKind::LeaveDialog, LEAVE_BODY, cursor, menu_fonts, images));
+            break;
+        case finwhirl::Overlay::Hidden:
+            if (board->paused) {
+                if (running) {
+                    const auto rect = one_button_rect(menu_fonts, images, PAUSE_BODY);
+                    const ButtonState state =
+                        rect ? button_state(*rect, cursor, cursor.left_held) : ButtonState::Idle;
+                    keys.push_back(state_menu_key(MenuKind::PauseDialog, state));
+                }
+            } else if (running && board->chooser_state == 2) {
+                const ButtonState state = button_state(OPTIONS_BUTTON_RECT, cursor, cursor.left_held);
+                if (state != ButtonState::Idle) keys.push_back(state_menu_key(MenuKind::OptionsButton, state));
+            }
+            break;
+        }
+        break;
+    }
+    }
+    return keys;
 }
 
 void present_frame(GameWorld& world, Frame& frame) {
@@ -108,8 +191,14 @@ void present_frame(GameWorld& world, Frame& frame) {
         break;
     }
 
-    // The menus and dialogs of the mode go over the scene here, at z 100
-    // onwards.
+    // The menus and dialogs over it, in the order of their keys.
+    const std::vector<MenuKey> keys = frame_menu_keys(flow, cursor, world.menu_fonts, world.images);
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+        const std::optional<MenuCanvas> menu = menu_canvas(world.menu_fonts, world.images, keys[i]);
+        if (!menu || !menu->canvas) continue;
+        list.bitmaps.push_back(BitmapItem{menu->canvas, static_cast<float>(menu->x), static_cast<float>(menu->y),
+                                          100.0f + static_cast<float>(i), Tint{}});
+    }
 
     const vexo::PixelImage image = compose_frame(list, world.sheets);
     const std::span<const uint8_t> bytes = vexo::pixel_bytes(image);
@@ -133,9 +222,9 @@ void add_game_systems(GameEngine& engine) {
     engine.add_startup_system(setup_canvas);
     engine.add_fixed_system(step_game_flow);
     engine.add_fixed_system(play_sound_effects);
-    engine.add_fixed_system(play_music_system);
+    engine.add_fixed_system([](GameWorld& world, Frame& frame) { play_music(world, frame); });
     engine.add_frame_system(pause_on_focus_loss);
-    engine.add_frame_system(collect_input_system);
+    engine.add_frame_system([](GameWorld& world, Frame& frame) { collect_input(world, frame); });
     engine.add_frame_system(present_frame);
     engine.add_frame_system(update_window_title);
 }

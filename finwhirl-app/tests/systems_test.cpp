@@ -63,8 +63,8 @@ finwhirl::Profile profile_at(int32_t level) {
     return p;
 }
 
-// The game's systems over a scripted platform; events are queued between
-// frames, as the frame chain's input system does.
+// The game's systems over a scripted platform. Some tests queue events
+// between frames directly, as the frame chain's input system would.
 class SystemsTest : public ::testing::Test {
 protected:
     SystemsTest() {
@@ -82,6 +82,12 @@ protected:
         return engine.run_frame(world);
     }
 
+    // A click (press and release) at a point of the window.
+    static std::vector<WindowEvent> click(double x, double y) {
+        return {window_event::PointerMoved{x, y}, window_event::ButtonDown{MouseButton::Left},
+                window_event::ButtonUp{MouseButton::Left}};
+    }
+
     finwhirl::Board& board() { return std::get<finwhirl::Board>(world.state.flow.screen); }
     finwhirl::FlowEvents& queues() { return world.state.events; }
     std::size_t players() { return engine.audio().players().size(); }
@@ -94,9 +100,10 @@ protected:
 TEST_F(SystemsTest, EventsWaitForTheNextStepAndTheFirstStepTakesThemAll) {
     frame(1);
     const int32_t ticks = board().ticks_done;
-    queues().input_events.push_back(InputEvent{.tag = InputTag::Press, .x = 320, .y = 300});
-    frame(0, {window_event::FocusLost{}});  // no fixed step: the press waits
+    frame(0, click(320, 300));  // no fixed step: the press waits
+    frame(0, {window_event::FocusLost{}});
     ASSERT_EQ(queues().input_events.size(), 2u);
+    EXPECT_EQ(queues().input_events[0], (InputEvent{.tag = InputTag::Press, .x = 320, .y = 300}));
     EXPECT_EQ(queues().input_events[1].tag, InputTag::Pause);
     frame(0);
     EXPECT_EQ(queues().input_events.size(), 2u);
@@ -141,8 +148,9 @@ TEST_F(SystemsTest, FocusLossQueuesAPauseOnlyWithoutADialog) {
 TEST_F(SystemsTest, TheOptionsClickComesFirstAndDropsTheBoardPressOfTheSameStep) {
     frame(1);
     const int32_t ticks = board().ticks_done;
-    queues().input_events.push_back(InputEvent{.tag = InputTag::Press, .x = 320, .y = 300});
-    queues().overlay_events.push_back(OverlayEvent::OpenOptions);
+    frame(0, click(320, 300));  // a press on the tank
+    frame(0, click(550, 15));   // a click on the options button
+    ASSERT_EQ(queues().overlay_events, std::vector<OverlayEvent>{OverlayEvent::OpenOptions});
     frame(1);
     EXPECT_EQ(world.state.flow.overlay, Overlay::Options);
     EXPECT_EQ(board().ticks_done, ticks);  // the board did not step
@@ -306,6 +314,66 @@ TEST_F(SystemsTest, ADumpFolderThatCannotBeWrittenIsIgnored) {
     EXPECT_FALSE(write_frame_png(dir.path / "file" / "x.png", platform.uploads[0]));
     EXPECT_FALSE(write_frame_png(dir.path / "short.png", std::vector<uint8_t>(16)));
     EXPECT_FALSE(std::filesystem::exists(dir.path / "short.png"));
+}
+
+TEST(FrameMenuKeys, ByModeDialogAndCursor) {
+    const MenuFonts no_fonts;
+    const ImageBank no_images;
+    const finwhirl::GameFlow title = finwhirl::new_game_flow(finwhirl::Profile{});
+    const finwhirl::GameFlow playing = finwhirl::game_flow_at_level(profile_at(1), vexo::mt_seed(1), vexo::mt_seed(2));
+    auto with = [](finwhirl::GameFlow flow, auto change) {
+        change(flow);
+        return flow;
+    };
+    auto board_of = [](finwhirl::GameFlow& f) -> finwhirl::Board& { return std::get<finwhirl::Board>(f.screen); };
+    const Cursor outside{};
+    auto at = [](int32_t x, int32_t y, bool held = false) { return Cursor{.inside = 1, .x = x, .y = y, .left_held = held}; };
+    const vexo::Rect ok = options_button_rects()[2];
+
+    struct Case {
+        const char* what;
+        finwhirl::GameFlow flow;
+        Cursor cursor;
+        std::vector<MenuKey> keys;
+    };
+    const std::vector<Case> cases = {
+        {"title, cursor outside", title, outside, {plain_menu_key(MenuKind::MainMenu)}},
+        {"title, pressing Start Adventure", title, at(367, 58, true),
+         {hovered_menu_key(MenuKind::MainMenu, 0, ButtonState::Pressed)}},
+        {"title, over Quit", title, at(520, 420), {hovered_menu_key(MenuKind::MainMenu, 7, ButtonState::Hovered)}},
+        {"title, quit dialog open (no layout without fonts)",
+         with(title, [](auto& f) { f.quit_dialog = true; }), at(367, 58),
+         {plain_menu_key(MenuKind::MainMenu), plain_menu_key(MenuKind::QuitDialog)}},
+        {"end of preview", with(title, [](auto& f) { f.mode = FlowMode::PreviewEnd; }), outside,
+         {plain_menu_key(MenuKind::PreviewEndScreen)}},
+        {"level complete", with(title, [](auto& f) { f.mode = FlowMode::LevelComplete; }), at(367, 58), {}},
+        {"options dialog over OK", with(playing, [](auto& f) { f.overlay = Overlay::Options; }),
+         at(ok.x + 1, ok.y + 1), {hovered_menu_key(MenuKind::OptionsDialog, 2, ButtonState::Hovered)}},
+        {"options dialog, nothing hovered", with(playing, [](auto& f) { f.overlay = Overlay::Options; }),
+         at(5, 470), {plain_menu_key(MenuKind::OptionsDialog)}},
+        {"leave dialog", with(playing, [](auto& f) { f.overlay = Overlay::LeaveGame; }), at(ok.x + 1, ok.y + 1),
+         {plain_menu_key(MenuKind::OptionsDialog), plain_menu_key(MenuKind::LeaveDialog)}},
+        {"paused", with(playing, [&](auto& f) { board_of(f).paused = true; }), at(550, 15),
+         {state_menu_key(MenuKind::PauseDialog, ButtonState::Idle)}},
+        {"pressing the options button", playing, at(550, 15, true),
+         {state_menu_key(MenuKind::OptionsButton, ButtonState::Pressed)}},
+        {"hovering the options button", playing, at(525, 3), {state_menu_key(MenuKind::OptionsButton, ButtonState::Hovered)}},
+        {"the tank", playing, at(300, 300), {}},
+        {"chooser open", with(playing, [&](auto& f) { board_of(f).chooser_state = 0; }), at(550, 15), {}},
+        {"game over, paused", with(playing, [&](auto& f) {
+             board_of(f).paused = true;
+             board_of(f).level_state = finwhirl::LevelState::GameOver;
+         }), at(550, 15), {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::vector<MenuKey> keys = frame_menu_keys(c.flow, c.cursor, no_fonts, no_images);
+        ASSERT_EQ(keys.size(), c.keys.size());
+        for (std::size_t i = 0; i < keys.size(); ++i) {
+            EXPECT_TRUE(menu_key_eq(keys[i], c.keys[i])) << i << ": kind " << int(keys[i].kind) << " index "
+                                                         << keys[i].index << " state " << int(keys[i].state);
+        }
+    }
 }
 
 TEST(FrameNames, EightDigitsAtLeast) {

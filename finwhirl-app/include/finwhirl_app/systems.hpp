@@ -19,25 +19,16 @@
 #include "finwhirl/profile.hpp"
 #include "finwhirl_app/audio.hpp"
 #include "finwhirl_app/engine.hpp"
+#include "finwhirl_app/input.hpp"
 #include "finwhirl_app/loading.hpp"
+#include "finwhirl_app/menus.hpp"
 #include "finwhirl_app/render.hpp"
 #include "finwhirl_app/setup.hpp"
 #include "finwhirl_app/song.hpp"
+#include "finwhirl_app/text.hpp"
 #include "vexo/rand.hpp"
 
 namespace finwhirl::app {
-
-// The pointer of this frame in game pixels (origin at the top left of the
-// 640 x 480 screen).
-struct Cursor {
-    int32_t inside = 0;  // 1 when the pointer is inside the window in this frame
-    int32_t x = 0;       // meaningful only while inside
-    int32_t y = 0;
-    bool left_held = false;
-    bool hurry = false;  // level-complete screen: a press outside continue is held
-
-    bool operator==(const Cursor&) const = default;
-};
 
 // All game state: the five event queues, the game flow with the record of
 // the current screen, the application's own generator and the request for
@@ -73,12 +64,14 @@ using SoundCache = std::unordered_map<std::string, SoundRef>;
 // Everything the systems use.
 struct GameWorld {
     GameState state;
+    MenuFonts menu_fonts;
     SpriteSheets sheets;
     ImageBank images;
     FrameDumpDir frame_dump_dir;
     Cursor cursor;
     SoundBank sounds;
     MusicBank music;
+    FontSet fonts;
 
     // Made by setup_canvas.
     std::optional<Canvas> canvas;
@@ -102,13 +95,13 @@ void step_game_flow(GameWorld& world, Frame& frame);
 void play_sound_effects(GameWorld& world, Frame& frame);
 
 // Fixed step 3: the faders applied to the music channels.
-void play_music_system(GameWorld& world, Frame& frame);
+void play_music(GameWorld& world, Frame& frame);
 
 // Frame 1: a focus loss while no dialog is open queues a pause.
 void pause_on_focus_loss(GameWorld& world, Frame& frame);
 
 // Frame 2: the mouse turned into the cursor and the current screen's events.
-void collect_input_system(GameWorld& world, Frame& frame);
+void collect_input(GameWorld& world, Frame& frame);
 
 // Frame 3: the frame composed and shown when its pixels changed; a changed
 // frame is dumped when a dump folder is set.
@@ -116,6 +109,13 @@ void present_frame(GameWorld& world, Frame& frame);
 
 // Frame 4: the window's title.
 void update_window_title(GameWorld& world, Frame& frame);
+
+// The menu and dialog pictures that go over the screen: the main menu and
+// its quit dialog on the title screen, the end-of-preview screen, and on the
+// board the options and leave dialogs, the pause dialog and the hovered
+// options button; each in the look that the cursor gives its buttons.
+std::vector<MenuKey> frame_menu_keys(const finwhirl::GameFlow& flow, const Cursor& cursor,
+                                     const MenuFonts& menu_fonts, const ImageBank& images);
 
 // Registers the systems above in their stages and orders.
 void add_game_systems(GameEngine& engine);
