@@ -144,7 +144,7 @@ TEST_F(GameWorldTest, TheTitleMenuIsDrawnAndStartsTheGame) {
     platform.push_frame(28'000'000);
     engine.run_frame(w);
     ASSERT_EQ(platform.uploads.size(), 1u);
-    const auto& menu = platform.uploads[0];
+    const std::vector<uint8_t> menu = platform.uploads[0];
     EXPECT_TRUE(std::any_of(menu.begin(), menu.end(), [](uint8_t v) { return v != 0 && v != 255; }));
 
     // Over "Start Adventure" the menu changes its look; a click there starts
