@@ -16,6 +16,9 @@ namespace finwhirl::app {
 
 namespace {
 
+// "SOUND_HATCH": the level-complete screen's reveal.
+constexpr finwhirl::SoundId kRevealSound = 26;
+
 const finwhirl::Board* playing_board(const finwhirl::GameFlow& flow) {
     if (flow.mode != finwhirl::FlowMode::Playing) return nullptr;
     return std::get_if<finwhirl::Board>(&flow.screen);
@@ -44,7 +47,7 @@ std::vector<finwhirl::SoundRequest> step_sound_requests(const GameState& state) 
         if (const finwhirl::Board* board = playing_board(state.flow)) requests = board->sounds;
     }
     if (state.play_reveal_sound) {
-        requests.push_back(finwhirl::SoundRequest{1.0, static_cast<finwhirl::SoundId>(26)});
+        requests.push_back(finwhirl::SoundRequest{1.0, kRevealSound});
     }
     return requests;
 }
