@@ -767,14 +767,14 @@ TEST(BoardPress, DuringAnAttackThePressShootsAndStillCollects) {
     EXPECT_TRUE(b.food.empty());
 
     b.coins = {coin_at(1, 300.0, 300.0), coin_at(1, 40.0, 300.0)};
-    board_press(b, 310, 310);  // a coin on the alien: shot and collected
+    board_press(b, 310, 310);  // a coin on the alien: shot (a hit mark too) and collected
     EXPECT_TRUE(b.coins[0].collected);
-    EXPECT_EQ(b.particles.size(), 2u);
+    EXPECT_EQ(b.particles.size(), 3u);
     EXPECT_EQ(b.last_hit_x, 310);
 
     board_press(b, 50, 310);  // a coin off the alien: only collected
     EXPECT_TRUE(b.coins[1].collected);
-    EXPECT_EQ(b.particles.size(), 2u);
+    EXPECT_EQ(b.particles.size(), 3u);
 
     // A missile alone is an attack too; a strike alone is not.
     Board m = quiet_board();
@@ -1062,7 +1062,10 @@ TEST(ClickDuringAttack, ShootsDownTheFirstLaunchedMissileNearThePoint) {
         EXPECT_EQ(left, c.left);
         EXPECT_EQ(b.guppies[0].targeted, c.left.front() == 7 ? 1 : 0);
         const bool shot_down = c.left.size() == 1;
-        ASSERT_EQ(b.particles.size(), shot_down ? 2u : 1u);
+        // A missile shot down also explodes: two to four blast particles.
+        const size_t blasts = shot_down ? b.particles.size() - 2 : 0;
+        EXPECT_TRUE(!shot_down || (blasts >= 2 && blasts <= 4)) << blasts;
+        ASSERT_EQ(b.particles.size(), (shot_down ? 2u : 1u) + blasts);
         if (shot_down) {
             EXPECT_EQ(b.particles[0].kind, 2);
             EXPECT_EQ(b.particles[0].x, c.x - 40);

@@ -5,8 +5,13 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <vector>
 
+#include "finwhirl/fish.hpp"
+#include "finwhirl/items.hpp"
 #include "finwhirl/pixel.hpp"
+#include "finwhirl/starcatcher.hpp"
+#include "vexo/rand.hpp"
 
 namespace finwhirl {
 
@@ -92,5 +97,66 @@ struct Projectile {
 
     bool operator==(const Projectile&) const = default;
 };
+
+// What one alien step asks the alien pass to carry out.
+struct AlienStepResult {
+    std::optional<uint64_t> bite;  // index into the alien's target list
+    std::optional<uint64_t> eat;   // index into food (kind 4)
+    bool shoot = false;            // a kind-5 volley is due
+    std::array<IPoint, 3> origins{};  // where the volley's missiles start
+    bool dead = false;                // health is 0 or less after the step
+
+    bool operator==(const AlienStepResult&) const = default;
+};
+
+// One tick of an alien: arrival, hunting (or, kind 4, food first, or, kind 5,
+// wandering), movement, cooldowns, volley timing and animation. `targets` are
+// the guppies, then the carnivores, then the starcatchers' stand-ins; a target
+// with its `hidden` flag set is not seen. Draws on `rng` (the board's first
+// generator) only when it wanders.
+AlienStepResult alien_step(Alien& alien, const std::vector<const Creature*>& targets,
+                           const std::vector<bool>& hidden, const std::vector<FoodPellet>& food,
+                           vexo::MersenneTwister& rng);
+
+// Eases the alien toward its wandering direction; now and then a new one.
+void alien_wander(Alien& alien, vexo::MersenneTwister& rng);
+
+// Turning, firing pose, animation cell and the swimming stroke.
+void alien_animate(Alien& alien);
+
+// Creatures that stand for the starcatchers while aliens choose a target:
+// each at the starcatcher's whole-pixel position with stage 5, made from a
+// generator seeded anew, so the board's generators are not touched.
+std::vector<Creature> starcatcher_proxies(const std::vector<StarcatcherRec>& starcatchers);
+
+enum class MissileOutcome : uint8_t {
+    Flying = 0,
+    HitFish = 3,
+    Expired = 4,  // its fish is gone, or a pet held it too long
+};
+
+// One tick of a missile homing on the fish at box position `fish` (none when
+// no fish carries its serial). No draws.
+MissileOutcome missile_step(Projectile& missile, std::optional<IPoint> fish);
+
+struct StrikeOutcome {
+    enum Code : uint8_t { Flying = 0, Left = 1, HitAlien = 2 };
+    Code code = Flying;
+    int32_t damage = 0;  // HitAlien: 15
+    uint64_t alien = 0;  // HitAlien: the index of the alien hit
+
+    bool operator==(const StrikeOutcome&) const = default;
+};
+
+// One tick of a strike flying at the alien at box position `alien` (none when
+// its index names no alien); `aliens_exist` tells whether any alien is in the
+// tank. A strike that flies unsteered without speed can never reach the edge
+// and counts as having left. No draws.
+StrikeOutcome strike_step(Projectile& strike, std::optional<IPoint> alien, bool aliens_exist);
+
+// The missile serials of the fish that are dead and still marked, guppies
+// first, in list order.
+std::vector<int32_t> dead_fish_serials(const std::vector<Creature>& guppies,
+                                       const std::vector<Creature>& carnivores);
 
 }  // namespace finwhirl
