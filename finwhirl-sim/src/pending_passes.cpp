@@ -16,10 +16,4 @@ void starcatcher_pass(Board& board) { (void)board; }
 // Filled by the pets work (every pet but VARA).
 void other_pets_pass(Board& board) { (void)board; }
 
-// Filled by the swimming-pet work.
-void swimming_pet_pass(Board& board, TickNotes& notes) {
-    (void)board;
-    (void)notes;
-}
-
 }  // namespace finwhirl
