@@ -186,11 +186,15 @@ TEST(PetEffects, AttractorSongAndDrops) {
     PetAction drops;
     drops.drop_coin = IPoint{10, 20};
     drops.drop_bomb = IPoint{30, 40};
+    drops.hum = true;
     apply(b, drops);
     ASSERT_EQ(b.coins.size(), 2u);
     EXPECT_EQ(b.coins[0], coin_at(10, 20, 2));
     EXPECT_EQ(b.coins[1], coin_at(30, 40, 17));
-    EXPECT_EQ(sound_ids(b), (std::vector<SoundId>{35, 36}));
+    EXPECT_EQ(sound_ids(b), (std::vector<SoundId>{35, 40, 36}));
+    b.tick += 2;
+    apply(b, drops);
+    EXPECT_EQ(sound_ids(b), (std::vector<SoundId>{35, 40, 36})) << "their guards hold them";
 }
 
 TEST(PetEffects, PokeAndBiteByAlienKind) {
@@ -267,8 +271,10 @@ TEST(PetEffects, PokeLeavesADefeatedAlienToItsPassButABiteRemovesIt) {
 }
 
 TEST(PetEffects, EatenGuppyChompsWithItsVariantOnlyWhenTheGuardLetsItThrough) {
-    for (bool open : {true, false}) {
+    for (int variant : {0, 1, -1}) {
+        const bool open = variant >= 0;
         Board b = hand_board();
+        if (open) b.rng_a = mt_seed(seed_with_first_below(3, static_cast<uint32_t>(variant)));
         b.swimming_pets = {calm_pet(13)};
         b.guppies = {guppy_centred(100, 100), guppy_centred(200, 200)};
         if (!open) b.sound_guards[13] = b.tick - 1;
@@ -281,7 +287,8 @@ TEST(PetEffects, EatenGuppyChompsWithItsVariantOnlyWhenTheGuardLetsItThrough) {
         EXPECT_EQ(b.guppies[0].box_x, 160);
         EXPECT_TRUE(b.corpses.empty());
         if (open) {
-            EXPECT_EQ(sound_ids(b), (std::vector<SoundId>{SoundId(r % 3 == 0 ? 22 : 21)}));
+            EXPECT_EQ(r % 3, static_cast<uint32_t>(variant));
+            EXPECT_EQ(sound_ids(b), (std::vector<SoundId>{SoundId(variant == 0 ? 22 : 21)}));
             EXPECT_EQ(b.rng_a, advanced(start, 1));
         } else {
             EXPECT_TRUE(b.sounds.empty());

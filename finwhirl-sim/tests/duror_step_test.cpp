@@ -261,7 +261,7 @@ TEST(SwimmingPetTick, PunchedTransformedPetTurnsBackInItsSavedPoseWithoutItsWish
     pet.push_time = 41;
     pet.push = 4.0;
     pet.vx = -1.5;
-    pet.vy = 0.25;
+    pet.vy = 4.0;
     pet.coin_interval = 10;
     pet.coin_timer = 10;
     Tank tank;
@@ -277,7 +277,8 @@ TEST(SwimmingPetTick, PunchedTransformedPetTurnsBackInItsSavedPoseWithoutItsWish
     EXPECT_FALSE(pet.snapshot);
     EXPECT_DOUBLE_EQ(pet.x, 200.0 + 3.6) << "pushed, but not moved by its speed";
     EXPECT_DOUBLE_EQ(pet.vx, -1.5);
-    EXPECT_DOUBLE_EQ(pet.vy, 0.25);
+    EXPECT_DOUBLE_EQ(pet.y, 200.0);
+    EXPECT_DOUBLE_EQ(pet.vy, 4.0);
     EXPECT_EQ(pet.box_x, 200);
     EXPECT_EQ(pet.box_y, 200);
     EXPECT_EQ(pet.charge, 0) << "no end-of-step countdown";
@@ -916,6 +917,7 @@ TEST(Rozeziz, AlertRisesWithAliensAndShowsAsItsCell) {
     EXPECT_EQ(pet.alert, 10);
     EXPECT_EQ(cells[0], 1);
     EXPECT_EQ(cells[8], 9);
+    EXPECT_EQ(cells[10], pet.swim_cycle / 4) << "at 10 the swimming cycle shows again";
     step(pet, Tank{});
     EXPECT_EQ(pet.alert, 9);
     EXPECT_EQ(pet.cell, 9);
@@ -933,6 +935,17 @@ TEST(Vuvizo, NearTargetsAcrossCountAsFiftyAway) {
     step(pet, tank);
     EXPECT_DOUBLE_EQ(pet.vx, 0.5 + 0.5) << "toward the coin on the right";
     EXPECT_DOUBLE_EQ(pet.speed, 0.5);
+
+    // Against a coin 36 away (30 across, 20 down), one 16 across at the same
+    // height is nearer, one 15 across counts as 50 away.
+    for (int32_t across : {16, 15}) {
+        Creature near = calm_pet(12);
+        near.swim_timer = 5;
+        Tank close;
+        close.coins = {coin_at(270 - 36, 260 - 36), coin_at(240 - across - 36, 240 - 36)};
+        step(near, close);
+        EXPECT_DOUBLE_EQ(near.vx, across == 16 ? 0.4 : 1.0) << across;
+    }
 
     Creature other = calm_pet(12, 201.0, 200.0);  // centre (241, 240)
     other.swim_timer = 5;
