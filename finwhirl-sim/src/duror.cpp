@@ -46,9 +46,9 @@ bool within(const Creature& pet, int64_t cx, int64_t cy, double reach) {
            std::fabs(static_cast<double>(cy) - centre_y(pet)) < reach;
 }
 
-// The entry of `list` nearest to the pet among those `eligible`, by the
-// centre `centre_of` gives (offset from its box); searched from a best of
-// 10000, the earliest entry winning a tie.
+// The entry of `list` nearest to the pet among those `eligible`, by its
+// centre at its box plus `offset`; searched from a best of 10000, the
+// earliest entry winning a tie.
 template <class T, class Eligible>
 std::optional<size_t> nearest(const Creature& pet, std::span<const T> list, int64_t offset,
                               Eligible eligible) {
@@ -149,8 +149,10 @@ void sinking(Creature& pet) {
 }
 
 void bounds_and_edges(Creature& pet) {
-    pet.x = std::max(std::min(pet.x, static_cast<double>(pet.x_max)), static_cast<double>(pet.x_min));
-    pet.y = std::max(std::min(pet.y, static_cast<double>(pet.y_max)), static_cast<double>(pet.y_min));
+    pet.x = std::max(std::min(pet.x, static_cast<double>(pet.x_max)),
+                     static_cast<double>(pet.x_min));
+    pet.y = std::max(std::min(pet.y, static_cast<double>(pet.y_max)),
+                     static_cast<double>(pet.y_min));
     if (pet.vx > 0.1 && pet.x > static_cast<double>(pet.x_max) - 5.0) pet.vx -= 0.1;
     if (pet.vx < -0.1 && pet.x < 15.0) pet.vx += 0.1;
 }
@@ -467,7 +469,7 @@ void zirazi_step(PetAction& action, Creature& pet, const PetViews& views,
     if (pet.pet_state && pet.mouth <= 35) {
         Glove& glove = *pet.pet_state;
         const bool right = glove.direction == 1;
-        glove.glove_x = right ? pet.box_x - 20 : pet.box_x - 60;
+        glove.glove_x = box_plus(IPoint{pet.box_x, pet.box_y}, right ? -20 : -60, 0).x;
         glove.glove_y = pet.box_y;
         glove.glove_time -= 1;
         if (glove.glove_time <= 0) {
@@ -1060,10 +1062,6 @@ constexpr int32_t kGuardSlurp = 50;
 constexpr int32_t kGuardSonar = 54;
 constexpr int32_t kGuardUnleash = 61;
 
-int32_t draw_below(vexo::MersenneTwister& rng, uint32_t n) {
-    return static_cast<int32_t>(vexo::mt_next_below(rng, n));
-}
-
 template <class T>
 void erase_at(std::vector<T>& list, size_t index) {
     list.erase(list.begin() + static_cast<std::ptrdiff_t>(index));
@@ -1123,7 +1121,7 @@ void replace_by_revovo(Board& b, size_t index) {
     revovo.kind = 16;
     revovo.charge = 0;
     b.swimming_pets.push_back(revovo);
-    (void)draw_below(b.rng_a, 5);
+    (void)below(b.rng_a, 5);
     erase_at(b.swimming_pets, index);
     if (old.kind == 7 && old.active) b.attractor_on = 0;
     if (old.kind == 6) b.singing = false;
@@ -1227,7 +1225,7 @@ bool apply_pet_action(Board& b, size_t index, const PetAction& a, IPoint before,
     if (a.eat_guppy && *a.eat_guppy < b.guppies.size()) {
         erase_at(b.guppies, static_cast<size_t>(*a.eat_guppy));
         if (take_sound_guard(b, kGuardChomp)) {
-            const SoundId s = draw_below(b.rng_a, 3) == 0 ? kSoundChomp + 1 : kSoundChomp;
+            const SoundId s = below(b.rng_a, 3) == 0 ? kSoundChomp + 1 : kSoundChomp;
             b.sounds.push_back(SoundRequest{1.0, s});
         }
     }
@@ -1275,8 +1273,9 @@ bool apply_pet_action(Board& b, size_t index, const PetAction& a, IPoint before,
     if (a.hum) play_sound_guarded(b, kGuardHum, kSoundHum);
     if (a.eat_pellet && *a.eat_pellet < b.food.size()) {
         if (take_sound_guard(b, kGuardSlurp)) {
-            const int32_t s = draw_below(b.rng_a, 5);
-            const SoundId sound = s == 0 ? kSoundSlurp + 2 : (s == 1 ? kSoundSlurp + 1 : kSoundSlurp);
+            const int32_t s = below(b.rng_a, 5);
+            const SoundId sound =
+                s == 0 ? kSoundSlurp + 2 : (s == 1 ? kSoundSlurp + 1 : kSoundSlurp);
             b.sounds.push_back(SoundRequest{1.0, sound});
         }
         erase_at(b.food, static_cast<size_t>(*a.eat_pellet));
@@ -1302,7 +1301,7 @@ bool apply_pet_action(Board& b, size_t index, const PetAction& a, IPoint before,
         add_pellet(b, f);
     }
     if (a.catch_missile && a.catch_missile->projectile < b.projectiles.size()) {
-        const int32_t r = draw_below(b.rng_b, 100);
+        const int32_t r = below(b.rng_b, 100);
         pet().act_anim = r < 10 ? 30 : (r < 60 ? 60 : 90);
         play_sound_guarded(b, kGuardGrow, kSoundGrow);
         Projectile& m = b.projectiles[static_cast<size_t>(a.catch_missile->projectile)];
@@ -1342,7 +1341,7 @@ bool apply_pet_action(Board& b, size_t index, const PetAction& a, IPoint before,
             Creature baby = creature_new(a.birth->x, a.birth->y, b.rng_a);
             baby.tutorial = b.beginner ? 1 : 0;
             const uint64_t serial = add_late_guppy(b, baby);
-            (void)draw_below(b.rng_a, 5);
+            (void)below(b.rng_a, 5);
             play_sound_guarded(b, kGuardBaby, kSoundBaby);
             notes.born.push_back(serial);
         }
