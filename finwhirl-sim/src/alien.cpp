@@ -8,6 +8,7 @@
 
 #include "finwhirl/board.hpp"
 #include "finwhirl/message.hpp"
+#include "finwhirl/starcatcher.hpp"
 #include "passes.hpp"
 
 namespace finwhirl {
@@ -601,18 +602,6 @@ void build_targets(const Board& b, TargetView& view) {
     for (const Creature& c : b.guppies) add(c);
     for (const Creature& c : b.carnivores) add(c);
     for (const Creature& c : view.proxies) add(c);
-}
-
-// The starcatcher-lost hints of tank 2 level 2, as one escalation.
-void starcatcher_lost_hints(Board& b) {
-    if (b.tank != 2 || b.level != 2) return;
-    if (b.hints_shown[35]) {
-        show_message(b.hint_line, b.hints_shown, MSG_POTION_STARS, false, 36);
-    } else if (b.hints_shown[34]) {
-        show_message(b.hint_line, b.hints_shown, MSG_STARCATCHER_STARS, false, 35);
-    } else {
-        show_message(b.hint_line, b.hints_shown, MSG_STARCATCHER_DIED, false, 34);
-    }
 }
 
 // A kind-5 volley from alien `i`: up to three missiles, each at the farthest

@@ -1,6 +1,7 @@
 #include "vexo/font.hpp"
 
 #include <cstdint>
+#include <set>
 #include <string_view>
 #include <unordered_map>
 
@@ -342,7 +343,14 @@ private:
             if (p_.kind(*v) != ValueKind::Str) {
                 return err(command_error(s.line, word, "expected image name string"));
             }
-            layer.image_name = latin1_text(p_.text(*v));
+            std::string name = latin1_text(p_.text(*v));
+            const size_t kept = image_name_bytes_ - (layer.image_name ? layer.image_name->size() : 0);
+            // Over the limit the statement is a command that cannot be carried out.
+            if (name.size() > kFontImageNameLimit - kept) {
+                return err(command_error(s.line, word, "image names too long"));
+            }
+            image_name_bytes_ = kept + name.size();
+            layer.image_name = std::move(name);
             return {};
         }
         int32_t* field = word == "LayerSetAscent"              ? &layer.ascent
@@ -455,6 +463,11 @@ private:
         if (const auto& failure = shape_failure(*values, shape)) {
             return err(command_error(s.line, word, failure->msg));
         }
+        size_t fresh = 0;
+        for (const auto& entry : keys.last) {
+            if (!layer.glyphs.contains(static_cast<uint8_t>(entry.first))) ++fresh;
+        }
+        if (auto over = take_entries(s, word, fresh); !over.ok()) return over;
         for (const auto& [key, place] : keys.last) {
             Glyph& g = layer.glyphs[static_cast<uint8_t>(key)];
             const ValueId v = p_.item(*values, place);
@@ -490,7 +503,21 @@ private:
             return err(command_error(s.line, word, "kerning pair must be a 2-char string"));
         }
         if (failure) return err(command_error(s.line, word, failure->msg));
+        // A list given to a layer again adds no pair it has not counted.
+        if (kerning_counted_.emplace(layer, *pairs).second) {
+            if (auto over = take_entries(s, word, keys.last.size()); !over.ok()) return over;
+        }
         kerning_uses_[layer].push_back(KerningUse{*pairs, *values});
+        return {};
+    }
+
+    // Counts n more glyphs or kerning pairs against the descriptor's limit.
+    Status take_entries(const Statement& s, std::string_view word, size_t n) {
+        // Over the limit the statement is a command that cannot be carried out.
+        if (n > kFontEntryLimit - entries_) {
+            return err(command_error(s.line, word, "too many glyphs and kerning pairs"));
+        }
+        entries_ += n;
         return {};
     }
 
@@ -527,6 +554,11 @@ private:
     std::unordered_map<ValueId, KeySummary> pair_lists_;
     std::unordered_map<uint64_t, std::optional<Failure>> shapes_;
     std::vector<size_t> last_place_;
+    // What counts against the limits: glyphs and kerning pairs, the
+    // (layer, pair list) uses already counted, and image-name bytes.
+    size_t entries_ = 0;
+    std::set<std::pair<size_t, ValueId>> kerning_counted_;
+    size_t image_name_bytes_ = 0;
 };
 
 }  // namespace

@@ -517,6 +517,9 @@ Result<PixelImage, ImageError> load_resource_image(const fs::path& data_dir,
         if (grid->width != cell_w || grid->height != cell_h) {
             return err(mask_size_error(entry.path, *entry.alphagrid));
         }
+        // Cells of no pixels (more columns or rows than the image has, with
+        // an empty grid) change nothing: walking them could take ages.
+        if (cell_w == 0 || cell_h == 0) return image;
         for (uint64_t r = 0; r < rows; ++r) {
             for (uint64_t c = 0; c < cols; ++c) {
                 for (uint64_t y = 0; y < cell_h; ++y) {

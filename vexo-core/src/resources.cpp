@@ -580,6 +580,16 @@ Result<ManifestResource, ManifestError> read_entry(const ManifestTag& tag,
     return ManifestResource{ManifestResource::Font{std::move(id), std::move(path)}};
 }
 
+// The bytes of an entry's id and paths, which count against the limit.
+size_t entry_text_bytes(const ManifestResource& entry) {
+    size_t n = entry.id().size() + entry.path().size();
+    if (const auto* image = std::get_if<ManifestResource::Image>(&entry.value)) {
+        if (image->alphaimage) n += image->alphaimage->size();
+        if (image->alphagrid) n += image->alphagrid->size();
+    }
+    return n;
+}
+
 // Writes a text as a quoted literal: a backslash before a quote or a
 // backslash, \t \r \n \0 for those four, and \u{hex} for the other control
 // characters (U+0001 to U+001F, U+007F to U+009F) and for U+FFFD, which also
@@ -638,6 +648,7 @@ Result<Manifest, ManifestError> parse_resource_manifest(std::string_view text) {
     std::optional<ManifestGroup> open;
     std::string default_folder;
     std::string id_prefix;
+    size_t entry_text = 0;  // counted against kManifestTextLimit
     const auto finish_group = [&] {
         if (open) {
             manifest.groups.push_back(std::move(*open));
@@ -671,6 +682,12 @@ Result<Manifest, ManifestError> parse_resource_manifest(std::string_view text) {
                 return err(
                     ManifestError{ManifestError::OutsideGroup{tag.line, std::string(tag.name)}});
             }
+            const size_t bytes = entry_text_bytes(*entry);
+            // No variant names a manifest that is too large; it is a fault of the text.
+            if (bytes > kManifestTextLimit - entry_text) {
+                return err(ManifestError{ManifestError::Syntax{tag.line, "ids and paths too long"}});
+            }
+            entry_text += bytes;
             open->entries.push_back(std::move(*entry));
         } else {
             return err(ManifestError{ManifestError::Syntax{

@@ -444,6 +444,99 @@ TEST(FontDescriptor, ErrorTexts) {
     EXPECT_EQ(parse_err("Foo Bar;").line(), 1u);
 }
 
+// A quoted string of the given bytes.
+std::string quoted_bytes(std::string_view bytes) {
+    std::string out = "'";
+    for (char c : bytes) {
+        if (c == '\'' || c == '\\') out += '\\';
+        out += c;
+    }
+    return out + "'";
+}
+
+TEST(FontDescriptor, GlyphsKerningAndImageNamesOfAllLayersTogetherAreBounded) {
+    const auto start = std::chrono::steady_clock::now();
+    const auto budget_error = [](uint64_t line, std::string command) {
+        return FontError{
+            FontError::Command{line, std::move(command), "too many glyphs and kerning pairs"}};
+    };
+    const auto layer = [](size_t i) { return "L" + std::to_string(i); };
+
+    // Every byte pair in one shared list: each layer given it holds 65,536
+    // kerning pairs, and every layer of a 2 MB file could be given it.
+    std::string pairs = "Define P (";
+    std::string zeros = "Define Z (";
+    for (int a = 0; a < 256; ++a) {
+        for (int b = 0; b < 256; ++b) {
+            pairs += quoted_bytes(std::string{static_cast<char>(a), static_cast<char>(b)}) + ",";
+            zeros += "0,";
+        }
+    }
+    pairs += ");\n";
+    zeros += ");\n";
+    {
+        const size_t fitting = vexo::kFontEntryLimit / 65536;
+        std::string text = pairs + zeros;  // lines 1 and 2; layer i on line 3 + i
+        for (size_t i = 0; i < fitting; ++i) {
+            text += "CreateLayer " + layer(i) + "; LayerSetKerningPairs " + layer(i) + " P Z;\n";
+        }
+        // A list given again to a layer adds nothing to it.
+        const std::string at_limit = text + "LayerSetKerningPairs L0 P Z;\n";
+        FontDescriptor d = parse_ok(at_limit);
+        ASSERT_EQ(d.layers.size(), fitting);
+        EXPECT_EQ(d.layers.back().kerning.size(), 65536u);
+        EXPECT_EQ(parse_err(at_limit + "LayerSetCharWidths L0 ('a') (1);"),
+                  budget_error(4 + fitting, "LayerSetCharWidths"));
+        while (text.size() < 2'000'000) {
+            const size_t i = text.size();  // any fresh name
+            text += "CreateLayer " + layer(i) + "; LayerSetKerningPairs " + layer(i) + " P Z;\n";
+        }
+        EXPECT_EQ(parse_err(text), budget_error(3 + fitting, "LayerSetKerningPairs"));
+    }
+
+    // Every byte as a character: each layer given the lists holds 256
+    // glyphs, counted once whichever commands set them.
+    {
+        std::string text = "Define C (";
+        for (int c = 0; c < 256; ++c) text += quoted_bytes(std::string(1, static_cast<char>(c))) + ",";
+        text += ");\nDefine W (";
+        for (int c = 0; c < 256; ++c) text += std::to_string(c) + ",";
+        text += ");\nDefine O (";
+        for (int c = 0; c < 256; ++c) text += "(1,2),";
+        text += ");\n";  // layer i on line 4 + i
+        const size_t fitting = vexo::kFontEntryLimit / 256;
+        for (size_t i = 0; i <= fitting; ++i) {
+            text += "CreateLayer " + layer(i) + "; LayerSetCharWidths " + layer(i) +
+                    " C W; LayerSetCharOffsets " + layer(i) + " C O;\n";
+        }
+        EXPECT_EQ(parse_err(text), budget_error(4 + fitting, "LayerSetCharWidths"));
+    }
+
+    // Image names as stored (a byte above 127 takes two), replaced ones no
+    // longer counted.
+    {
+        std::string text = "Define S '" + std::string(size_t{1} << 17, '\xE9') + "';\n";
+        const size_t fitting = vexo::kFontImageNameLimit / (size_t{1} << 18);
+        for (size_t i = 0; i < fitting; ++i) {
+            text += "CreateLayer " + layer(i) + "; LayerSetImage " + layer(i) + " S;\n";
+        }
+        text += "LayerSetImage L0 S; LayerSetImage L1 'x';\n";
+        FontDescriptor d = parse_ok(text);
+        ASSERT_EQ(d.layers.size(), fitting);
+        EXPECT_EQ(d.layers[0].image_name->size(), size_t{1} << 18);
+        EXPECT_EQ(d.layers[1].image_name, "x");
+        // L1 freed room for all but one byte of another name.
+        text += "CreateLayer X; LayerSetImage X S;\n";
+        EXPECT_EQ(parse_err(text), (FontError{FontError::Command{
+                                       3 + fitting, "LayerSetImage", "image names too long"}}));
+        for (size_t i = fitting; i < 20000; ++i) {
+            text += "CreateLayer " + layer(i) + "; LayerSetImage " + layer(i) + " S;\n";
+        }
+        EXPECT_EQ(parse_err(text).line(), 3 + fitting);
+    }
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
+}
+
 TEST(FontDescriptor, HostileTextsEndQuicklyWithoutDeepRecursion) {
     const auto start = std::chrono::steady_clock::now();
     // Deep nesting: unterminated, closed, and closed inside a statement.

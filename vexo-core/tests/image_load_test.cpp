@@ -766,3 +766,26 @@ TEST(LoadResourceImage, Failures) {
     EXPECT_EQ(broken.error().kind, ImageError::Kind::Decode);
     EXPECT_EQ(broken.error().path, dir / "images/broken.png");
 }
+
+TEST(LoadResourceImage, AnEmptyGridOverHugeCountsOfCellsEndsAtOnce) {
+    using namespace entries;
+    const fs::path dir = test_dir();
+    gendata::write_file(dir / "images/fish.png", gendata::encode_png(colour(5, 4)));
+    const auto plain = vexo::load_resource_image(dir, entry(std::nullopt, std::nullopt));
+    ASSERT_TRUE(plain.ok());
+    // More columns or rows than pixels give cells that match a grid of no
+    // width or no height; the image stays as it is.
+    struct Case {
+        uint16_t grid_width, grid_height;
+        int32_t cols, rows;
+    };
+    for (const Case& c : {Case{0, 0, 2'000'000'000, 2'000'000'000}, Case{0, 4, 2'000'000'000, 1},
+                          Case{5, 0, 1, 2'000'000'000}}) {
+        SCOPED_TRACE(std::to_string(c.grid_width) + " x " + std::to_string(c.grid_height));
+        gendata::write_file(dir / "images/grid.gif",
+                            gendata::encode_gif(GifSpec{c.grid_width, c.grid_height, test_palette(), {}}));
+        auto r = vexo::load_resource_image(dir, entry(std::nullopt, "images/grid", c.cols, c.rows));
+        ASSERT_TRUE(r.ok()) << vexo::image_error_text(r.error());
+        EXPECT_EQ(*r, *plain);
+    }
+}

@@ -412,6 +412,51 @@ TEST(Manifest, ReadsLargeTextsInLinearTime) {
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
 }
 
+TEST(Manifest, IdsAndPathsOfAllEntriesTogetherAreBounded) {
+    const size_t limit = vexo::kManifestTextLimit;
+    const size_t mib = size_t{1} << 20;
+    const auto start = std::chrono::steady_clock::now();
+
+    // A 1 MiB default folder before 50,000 short entries would ask for some
+    // 50 GB: the entry that takes the total past the limit fails, at once.
+    {
+        std::string text = "<Resources id=g>\n<SetDefaults idprefix=IMAGE_ path='" +
+                           std::string(mib, 'a') + "'>\n";
+        for (int i = 0; i < 50000; ++i) text += "<Image id=x path=p>\n";
+        const size_t per_entry = (mib + 2) + 7;  // "a...a/p" and "IMAGE_x"
+        const uint64_t failing = limit / per_entry;  // 0-based, on line 3 + failing
+        EXPECT_EQ(parse_err(text), syntax(3 + failing, "ids and paths too long"));
+    }
+
+    // Up to the limit everything reads; the limit spans groups and counts
+    // the prefix, the folder and both mask paths.
+    struct Case {
+        const char* entry;
+        const char* prefix;
+        size_t per_entry;  // with a folder of 1 MiB less the prefix and the "/"
+    };
+    for (const Case& c : {Case{"<Image id='' path=''>", "", mib},
+                          Case{"<Sound id=ab path=''>", "IM", mib + 2},
+                          Case{"<Font id=x path=yy>", "ID", mib + 3},
+                          Case{"<Image id='' path='' alphaimage='' alphagrid=''>", "", 3 * mib}}) {
+        SCOPED_TRACE(c.entry);
+        const std::string defaults = "<SetDefaults idprefix='" + std::string(c.prefix) + "' path='" +
+                                     std::string(mib - std::string_view(c.prefix).size() - 1, 'a') +
+                                     "'>\n";
+        const size_t fitting = limit / c.per_entry;
+        std::string text = "<Resources id=a>\n" + defaults;
+        for (size_t i = 0; i < fitting / 2; ++i) text += std::string(c.entry) + "\n";
+        text += "<Resources id=b>\n" + defaults;
+        for (size_t i = fitting / 2; i < fitting; ++i) text += std::string(c.entry) + "\n";
+        Manifest m = parse_ok(text);
+        ASSERT_EQ(m.groups.size(), 2u);
+        EXPECT_EQ(m.groups[0].entries.size() + m.groups[1].entries.size(), fitting);
+        text += std::string(c.entry) + "\n";
+        EXPECT_EQ(parse_err(text), syntax(5 + fitting, "ids and paths too long"));
+    }
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
+}
+
 TEST(Manifest, FindResourceTakesTheFirstExactId) {
     Manifest m = parse_ok(
         "<Resources id=a><Image id=X path=one><Sound id=S path=s></Resources>"

@@ -1,8 +1,11 @@
 #pragma once
 // The starcatcher: a bottom dweller bought from the shop that lives on stars.
 
+#include <cstddef>
 #include <cstdint>
+#include <vector>
 
+#include "finwhirl/items.hpp"
 #include "finwhirl/pixel.hpp"
 #include "vexo/rand.hpp"
 
@@ -35,5 +38,26 @@ struct StarcatcherRec {
 // for x, below(5) discarded, below(3) speed, below(200) hunger, below(10)
 // wandering choice.
 StarcatcherRec starcatcher_new(vexo::MersenneTwister& rng);
+
+// What one starcatcher tick asks of the board.
+struct StarcatcherResult {
+    bool ate = false;
+    size_t coin = 0;  // the star eaten, an index into coins
+    IPoint drop;      // where the coin made from the star is placed
+    bool died = false;
+
+    bool operator==(const StarcatcherResult&) const = default;
+};
+
+// One tick of a starcatcher: hunger, chasing and catching the nearest star,
+// wandering, the drop-in splash, sinking and the animation. `attack`: aliens
+// are in the tank (hunger holds). Draws on `rng`.
+StarcatcherResult starcatcher_step(StarcatcherRec& starcatcher, bool attack,
+                                   const std::vector<Coin>& coins, vexo::MersenneTwister& rng);
+
+// The hints after a starcatcher died on tank 2 level 2, as one escalation
+// (34, then 35, then 36).
+struct Board;
+void starcatcher_lost_hints(Board& b);
 
 }  // namespace finwhirl

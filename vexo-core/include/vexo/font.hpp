@@ -5,6 +5,7 @@
 // kerning of character pairs. The language works on bytes; where bytes
 // become text, each byte stands for the character of the same code (Latin-1).
 
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -89,6 +90,16 @@ struct FontError {
     uint64_t line() const;
     bool operator==(const FontError&) const = default;
 };
+
+// What one descriptor may make, far beyond any real font (a handful of
+// layers, a few thousand kerning pairs), so that a small file cannot grow
+// into gigabytes by giving many layers one shared list or string. Past
+// either, the statement that crosses it fails with a Command error.
+// Glyphs plus kerning pairs over all layers; a layer's kerning counts the
+// distinct pairs of each distinct list it is given, at least what it keeps.
+inline constexpr size_t kFontEntryLimit = size_t{1} << 20;
+// Bytes of image names (as stored text) over all layers.
+inline constexpr size_t kFontImageNameLimit = size_t{1} << 20;
 
 // Reads a descriptor from the file's bytes. Pure: no files, no state.
 Result<FontDescriptor, FontError> parse_font_descriptor(std::span<const uint8_t> bytes);

@@ -8,6 +8,7 @@
 // Also the reader of the resource manifest "properties/resources.xml", which
 // lists every image, sound and font of the game in groups.
 
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -156,6 +157,13 @@ struct ManifestError {
     uint64_t line() const;
     bool operator==(const ManifestError&) const = default;
 };
+
+// The most bytes that the ids and paths (path, alphaimage, alphagrid) of all
+// entries of a manifest may hold together, prefix and default folder
+// included: far beyond any real manifest (a few hundred entries with short
+// paths), so that a long SetDefaults before many entries cannot grow into
+// gigabytes. The entry that crosses it fails with a Syntax error.
+inline constexpr size_t kManifestTextLimit = size_t{1} << 24;
 
 // Reads the whole text of a manifest. Pure: no files, no state.
 Result<Manifest, ManifestError> parse_resource_manifest(std::string_view text);
