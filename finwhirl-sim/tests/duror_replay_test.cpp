@@ -15,14 +15,6 @@ namespace {
 
 using namespace finwhirl;
 
-Creature pet_of(uint8_t kind, int32_t x, int32_t y, vexo::MersenneTwister& g) {
-    Creature c = creature_new(x, y, g);
-    c.tutorial = 0;
-    c.active = 1;
-    c.kind = kind;
-    return c;
-}
-
 struct Player {
     Board b;
     int steps = 0;
@@ -51,36 +43,18 @@ size_t index_of_kind(const Board& b, uint8_t kind) {
     return b.swimming_pets.size();
 }
 
-// DUROR, ZORO, ROZEZIZ, VEZEZAVOD, RIDOV and DARO with the fields their maker
-// gives them; the two guppies fed for the whole replay.
+// DUROR, ZORO, ROZEZIZ, VEZEZAVOD, RIDOV and DARO brought by the board; the
+// two guppies fed for the whole replay.
 Player fighters(uint32_t seed) {
-    Player p{board_new(vexo::mt_seed(seed), vexo::mt_seed(77), 1, 2, {})};
-    Board& b = p.b;
-    vexo::MersenneTwister g = vexo::mt_seed(5);
-    b.swimming_pets.push_back(pet_of(2, 100, 200, g));
-    Creature zoro = pet_of(13, 300, 150, g);
-    zoro.coin_timer = -1550;
-    zoro.coin_interval = 1570;
-    b.swimming_pets.push_back(zoro);
-    Creature rozeziz = pet_of(19, 400, 250, g);
-    rozeziz.coin_interval = 100;
-    b.swimming_pets.push_back(rozeziz);
-    Creature vezezavod = pet_of(7, 200, 300, g);
-    vezezavod.coin_interval = 120;
-    vezezavod.speed = 4.0;
-    vezezavod.active = 0;
-    b.swimming_pets.push_back(vezezavod);
-    b.swimming_pets.push_back(pet_of(10, 450, 120, g));
-    Creature daro = pet_of(4, 250, 250, g);
-    daro.coin_interval = 216;
-    b.swimming_pets.push_back(daro);
-    for (Creature& fish : b.guppies) fish.hunger = 5000;
+    Player p{board_new(vexo::mt_seed(seed), vexo::mt_seed(77), 1, 2, {2, 17, 22, 9, 12, 6})};
+    for (Creature& fish : p.b.guppies) fish.hunger = 5000;
     return p;
 }
 
 TEST(SwimmingPetReplay, PetsFightOffTheFirstAttackWithoutAClick) {
     Player p = fighters(2024);
     Board& b = p.b;
+    ASSERT_EQ(b.swimming_pets.size(), 6u);
     p.to_the_attack();
     EXPECT_EQ(b.aliens[0].kind, 1);
 
@@ -141,7 +115,7 @@ TEST(SwimmingPetReplay, SameSeedSameGame) {
 }
 
 TEST(SwimmingPetReplay, RozezizCatchesMissilesOfAShootingAlien) {
-    Player p{board_new(vexo::mt_seed(2024), vexo::mt_seed(77), 1, 2, {})};
+    Player p{board_new(vexo::mt_seed(2024), vexo::mt_seed(77), 1, 2, {2, 22})};
     Board& b = p.b;
     b.next_alien = 5;
     vexo::MersenneTwister g = vexo::mt_seed(5);
@@ -151,10 +125,7 @@ TEST(SwimmingPetReplay, RozezizCatchesMissilesOfAShootingAlien) {
         b.guppies.push_back(fish);
     }
     for (Creature& fish : b.guppies) fish.hunger = 100000;
-    b.swimming_pets.push_back(pet_of(2, 100, 200, g));
-    Creature rozeziz = pet_of(19, 400, 250, g);
-    rozeziz.coin_interval = 100;
-    b.swimming_pets.push_back(rozeziz);
+    ASSERT_EQ(b.swimming_pets[1].kind, 19);
     p.to_the_attack();
     ASSERT_EQ(b.aliens[0].kind, 5);
 
