@@ -156,9 +156,10 @@ std::optional<std::vector<uint8_t>> read_bytes(const fs::path& file) {
 
 }  // namespace
 
-vexo::Result<BitmapFont, FontLoadError> load_font(const fs::path& data_dir, std::string_view path) {
+vexo::Result<BitmapFont, FontLoadError> load_font(const fs::path& data_dir, std::string_view path,
+                                                  vexo::PathLookup* lookup) {
     using Kind = FontLoadError::Kind;
-    const auto file = vexo::resolve_resource_path(data_dir, path);
+    const auto file = vexo::resolve_resource_path(data_dir, path, lookup);
     if (!file) return vexo::err(FontLoadError{Kind::Missing, std::string(path)});
     const auto bytes = read_bytes(*file);
     if (!bytes) return vexo::err(FontLoadError{Kind::Missing, std::string(path)});
@@ -179,7 +180,7 @@ vexo::Result<BitmapFont, FontLoadError> load_font(const fs::path& data_dir, std:
     const std::string image_name = slash == std::string_view::npos
                                        ? image_file
                                        : std::string(path.substr(0, slash)) + "/" + image_file;
-    auto image = vexo::load_image_with_mask(data_dir, image_name);
+    auto image = vexo::load_image_with_mask(data_dir, image_name, lookup);
     if (!image) return vexo::err(FontLoadError{Kind::BadImage, vexo::image_error_text(image.error())});
     font.layer_image = std::move(image).value();
     return font;
@@ -187,8 +188,9 @@ vexo::Result<BitmapFont, FontLoadError> load_font(const fs::path& data_dir, std:
 
 namespace {
 
-std::optional<BitmapFont> load_optional(const fs::path& dir, std::string_view path) {
-    auto font = load_font(dir, path);
+std::optional<BitmapFont> load_optional(const fs::path& dir, std::string_view path,
+                                        vexo::PathLookup* lookup) {
+    auto font = load_font(dir, path, lookup);
     if (!font) return std::nullopt;
     return std::move(font).value();
 }
@@ -196,9 +198,10 @@ std::optional<BitmapFont> load_optional(const fs::path& dir, std::string_view pa
 // Every file is loaded, in order; the role exists only when all of them did.
 template <size_t N>
 std::optional<std::array<BitmapFont, N>> load_all(const fs::path& dir,
-                                                  const std::array<std::string_view, N>& paths) {
+                                                  const std::array<std::string_view, N>& paths,
+                                                  vexo::PathLookup* lookup) {
     std::array<std::optional<BitmapFont>, N> loaded;
-    for (size_t i = 0; i < N; ++i) loaded[i] = load_optional(dir, paths[i]);
+    for (size_t i = 0; i < N; ++i) loaded[i] = load_optional(dir, paths[i], lookup);
     std::array<BitmapFont, N> out;
     for (size_t i = 0; i < N; ++i) {
         if (!loaded[i]) return std::nullopt;
@@ -209,15 +212,17 @@ std::optional<std::array<BitmapFont, N>> load_all(const fs::path& dir,
 
 }  // namespace
 
-FontSet load_font_set(const fs::path& data_dir) {
+FontSet load_font_set(const fs::path& data_dir, vexo::PathLookup* lookup) {
+    vexo::PathLookup own_lookup;
+    if (!lookup) lookup = &own_lookup;
     FontSet set;
-    set.status_font = load_optional(data_dir, STATUS_FONT_FILE);
-    set.dialog_fonts = load_all(data_dir, DIALOG_FONT_FILES);
-    set.screen_fonts = load_all(data_dir, SCREEN_FONT_FILES);
-    set.small_font = load_optional(data_dir, SMALL_FONT_FILE);
-    set.outline_font = load_optional(data_dir, OUTLINE_FONT_FILE);
-    set.label_font = load_optional(data_dir, LABEL_FONT_FILE);
-    set.message_fonts = load_all(data_dir, MESSAGE_FONT_FILES);
+    set.status_font = load_optional(data_dir, STATUS_FONT_FILE, lookup);
+    set.dialog_fonts = load_all(data_dir, DIALOG_FONT_FILES, lookup);
+    set.screen_fonts = load_all(data_dir, SCREEN_FONT_FILES, lookup);
+    set.small_font = load_optional(data_dir, SMALL_FONT_FILE, lookup);
+    set.outline_font = load_optional(data_dir, OUTLINE_FONT_FILE, lookup);
+    set.label_font = load_optional(data_dir, LABEL_FONT_FILE, lookup);
+    set.message_fonts = load_all(data_dir, MESSAGE_FONT_FILES, lookup);
     return set;
 }
 
