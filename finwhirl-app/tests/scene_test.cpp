@@ -27,7 +27,8 @@ using finwhirl::StarcatcherRec;
 using finwhirl::WarpIn;
 using finwhirl::app::BitmapItem;
 using finwhirl::app::board_scene;
-using finwhirl::app::BoardCanvases;
+using finwhirl::app::FontSet;
+using finwhirl::app::ImageBank;
 using finwhirl::app::build_scene;
 using finwhirl::app::DrawList;
 using finwhirl::app::SpriteItem;
@@ -163,8 +164,15 @@ TEST(BoardScene, EmptyBoardDrawsTheTankOnly) {
     };
     EXPECT_EQ(all_items(b), expected);
 
-    const DrawList list = build_scene(b, std::nullopt, false, BoardCanvases{});
-    EXPECT_EQ(list.sprites.size(), expected.size());
+    // With no shop item shown and no font, the whole scene adds the empty
+    // menubar alone.
+    FontSet fonts;
+    const DrawList list = build_scene(b, std::nullopt, false, fonts, ImageBank{});
+    std::vector<Item> scene;
+    for (const SpriteItem& s : list.sprites) scene.push_back(from(s));
+    std::vector<Item> with_bar = expected;
+    with_bar.push_back(S("IMAGE_MENUBAR", 0, 0, 0, 0, 0.05f));
+    EXPECT_EQ(scene, with_bar);
     EXPECT_TRUE(list.bitmaps.empty());
 }
 
@@ -1115,7 +1123,9 @@ TEST(BuildScene, RevovoLabelsOverTransformingPets) {
     b.pets = {still, devuzu};
 
     const auto label = canvas(60, 20);
-    const DrawList list = build_scene(b, finwhirl::IPoint{5, 5}, true, BoardCanvases{label});
+    FontSet fonts;
+    fonts.revovo_canvas = label;
+    const DrawList list = build_scene(b, finwhirl::IPoint{5, 5}, true, fonts, ImageBank{});
     ASSERT_EQ(list.bitmaps.size(), 3u);
     const struct {
         float x, y;
@@ -1136,14 +1146,16 @@ TEST(BuildScene, RevovoLabelsOverTransformingPets) {
 
     // A label wider than the box sits centred over it; the halving truncates
     // toward zero.
-    const DrawList wide = build_scene(b, std::nullopt, false, BoardCanvases{canvas(95, 1)});
+    fonts.revovo_canvas = canvas(95, 1);
+    const DrawList wide = build_scene(b, std::nullopt, false, fonts, ImageBank{});
     ASSERT_EQ(wide.bitmaps.size(), 3u);
     EXPECT_EQ(wide.bitmaps[0].x, 132.0f);  // 100 + 65 / 2
     EXPECT_EQ(wide.bitmaps[1].x, -14.0f);  // -7 + (-15) / 2
     EXPECT_EQ(wide.bitmaps[1].y, 91.0f);
 
     // Without the label's canvas nothing is placed.
-    EXPECT_TRUE(build_scene(b, std::nullopt, false, BoardCanvases{}).bitmaps.empty());
+    FontSet none;
+    EXPECT_TRUE(build_scene(b, std::nullopt, false, none, ImageBank{}).bitmaps.empty());
 }
 
 }  // namespace
