@@ -4,6 +4,7 @@
 #include <memory>
 #include <variant>
 
+#include "finwhirl_app/loading.hpp"
 #include "finwhirl_app/menus.hpp"
 #include "text_detail.hpp"
 
@@ -26,13 +27,6 @@ constexpr uint32_t kAlertFace = 0x3232FF;           // (255, 50, 50)
 constexpr uint32_t kAlertOutline = 0x141464;        // (100, 20, 20)
 
 constexpr int32_t kHintWidth = 460;
-
-// The pets' names by PetId, which name their icons ("IMAGE_" and the name).
-constexpr std::array<std::string_view, 24> kPetNames = {
-    "DEVUZU", "VARA",      "DUROR",   "ZEZOR",    "VOZO",  "RIVEV",    "DARO",        "VEROV",
-    "VUROD",  "VEZEZAVOD", "ZIDIVEZ", "DIZIVEZA", "RIDOV", "DERO",     "VAROZOD",     "VUVIZO",
-    "ZUZ",    "ZORO",      "RIDID",   "REVOVO",   "ZOZIZODE", "REVEVEVORER", "ROZEZIZ", "ZIRAZI",
-};
 
 const PixelImage* find_image(const ImageBank& images, std::string_view id) {
     const auto it = images.image_map.find(std::string(id));
@@ -160,7 +154,7 @@ std::optional<PixelImage> compose_chooser(const std::array<BitmapFont, 3>& dialo
         if (!offered[static_cast<size_t>(n)]) continue;
         const auto [x, y] = chooser_button(n);
         vexo::blit_blend(canvas, *pet_button, whole(*pet_button), x, y, vexo::kWhite, clip);
-        const std::string icon_id = "IMAGE_" + std::string(kPetNames[static_cast<size_t>(n)]);
+        const std::string icon_id = "IMAGE_" + std::string(PET_NAMES[static_cast<size_t>(n)]);
         if (const PixelImage* icon = find_icon(images, icon_id)) {
             vexo::blit_blend(canvas, *icon, whole(*icon), x + 5, y + 5, vexo::kWhite, clip);
         }

@@ -406,7 +406,11 @@ TEST(BoardOverlay, ChooserButtonsAroundTheWindow) {
     Board b;
     b.chooser_state = 1;
     for (int n : {0, 6, 7, 17, 18, 23}) b.chooser_offered[static_cast<size_t>(n)] = true;
-    build_board_overlay(fonts, b, bank());
+    ImageBank images = bank();
+    const Pixel zirazi{200, 100, 0, 255};
+    images.icon_map["IMAGE_ZIRAZI"] = solid(40, 40, zirazi);
+    images.icon_map["IMAGE_VARA"] = solid(40, 40, kWhite);  // not offered
+    build_board_overlay(fonts, b, images);
     ASSERT_TRUE(fonts.chooser_cache);
     EXPECT_EQ(fonts.chooser_cache->offered, b.chooser_offered);
     const PixelImage& c = *fonts.chooser_cache->canvas;
@@ -418,8 +422,10 @@ TEST(BoardOverlay, ChooserButtonsAroundTheWindow) {
         SCOPED_TRACE(button.n);
         EXPECT_EQ(at(c, button.x, button.y), kPetButton);
         EXPECT_EQ(at(c, button.x + 45, button.y + 45), kPetButton);
-        // Only DEVUZU's icon is in the bank; the others show the bare button.
-        EXPECT_EQ(at(c, button.x + 5, button.y + 5), button.n == 0 ? kDevuzuIcon : kPetButton);
+        // Only DEVUZU's and ZIRAZI's icons are in the bank; the others show
+        // the bare button.
+        const Pixel icon = button.n == 0 ? kDevuzuIcon : button.n == 23 ? zirazi : kPetButton;
+        EXPECT_EQ(at(c, button.x + 5, button.y + 5), icon);
     }
     EXPECT_EQ(at(c, 10 + 44, 120 + 44), kDevuzuIcon);
     EXPECT_EQ(at(c, 10, 170), kVeil);   // PetId 1 not offered
