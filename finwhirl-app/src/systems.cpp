@@ -182,7 +182,7 @@ void present_frame(GameWorld& world, Frame& frame) {
         if (const finwhirl::Board* board = playing_board(flow)) {
             std::optional<finwhirl::IPoint> point;
             if (cursor.inside != 0) point = finwhirl::IPoint{cursor.x, cursor.y};
-            list = build_scene(*board, point, cursor.left_held, BoardCanvases{world.fonts.revovo_canvas});
+            list = build_scene(*board, point, cursor.left_held, world.fonts, world.images);
         }
         break;
     case finwhirl::FlowMode::LevelComplete:
