@@ -13,6 +13,8 @@ namespace vexo {
 
 namespace {
 
+void silent_log(const char*, void*) {}
+
 constexpr std::array<std::string_view, 6> kLibraryNames = {
     "libopenmpt.so.0",    "libopenmpt.so",    "libopenmpt.dll",
     "openmpt.dll",        "libopenmpt.0.dylib", "libopenmpt.dylib",
@@ -171,7 +173,9 @@ Result<OpenMptLibraryRef, MusicError> load_openmpt() {
 
 Result<ModuleHandle, MusicError> openmpt_create_module(const OpenMptLibraryRef& library,
                                                        std::span<const uint8_t> bytes) {
-    openmpt_module* mod = library->create_from_memory2(bytes.data(), bytes.size(), nullptr, nullptr,
+    // No log function would be the library's own, which writes its warnings
+    // and errors to standard error; this one drops them.
+    openmpt_module* mod = library->create_from_memory2(bytes.data(), bytes.size(), silent_log, nullptr,
                                                        nullptr, nullptr, nullptr, nullptr, nullptr);
     if (!mod) return err(MusicError{MusicError::Kind::BadModule, {}});
     return ModuleHandle(library, mod);

@@ -100,6 +100,7 @@ TEST_F(OpenMptStubModule, CallsReachTheModuleWithTheirArguments) {
     auto bytes = stub_module_bytes();
     auto mod = vexo::openmpt_create_module(lib, bytes);
     ASSERT_TRUE(mod.ok());
+    EXPECT_TRUE(stub_state(*mod).log_set);
     EXPECT_TRUE(stub_state(*mod).extras_all_null);
 
     vexo::openmpt_seek_order(*mod, 5);
@@ -160,6 +161,19 @@ TEST(OpenMptLifetime, TheLibraryIsUnloadedOnlyAfterItsLastModuleIsDestroyed) {
 
     { vexo::ModuleHandle last = std::move(*second); }
     EXPECT_EQ(events, (std::vector<std::string>{"destroy", "destroy", "unload"}));
+}
+
+// The library logs nothing on its own: a module that does not open is the
+// caller's matter, and at run time the game writes no errors.
+TEST(OpenMptRealLibrary, BytesThatAreNotAModuleLeaveStandardErrorAlone) {
+    auto lib = vexo::load_openmpt();
+    if (!lib.ok()) GTEST_SKIP() << "no module-music library here: " << vexo::music_error_text(lib.error());
+    const std::vector<uint8_t> junk(300, 0x5A);
+    ::testing::internal::CaptureStderr();
+    auto bad = vexo::openmpt_create_module(*lib, junk);
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    ASSERT_FALSE(bad.ok());
+    EXPECT_EQ(said, "");
 }
 
 // With the real library of this machine, when it is installed.

@@ -26,8 +26,8 @@ EXPORT void* openmpt_module_create_from_memory2(const void* data, size_t size, v
     StubModule* m = (StubModule*)calloc(1, sizeof *m);
     if (!m) return NULL;
     m->repeat_count = -100;
-    m->extras_all_null = !logfunc && !loguser && !errfunc && !erruser && !error &&
-                         !error_message && !ctls;
+    m->log_set = logfunc != NULL;
+    m->extras_all_null = !loguser && !errfunc && !erruser && !error && !error_message && !ctls;
     return m;
 }
 

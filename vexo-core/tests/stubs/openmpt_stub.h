@@ -28,7 +28,8 @@ typedef struct StubModule {
     int32_t row;
     int32_t seeks;
     int32_t last_rate;
-    int extras_all_null; /* every argument after the size was null */
+    int log_set;         /* a log function was given */
+    int extras_all_null; /* every argument after the log function was null */
 } StubModule;
 
 #endif
