@@ -57,7 +57,7 @@ class Startup(unittest.TestCase):
                          "warning: missing IMAGE_ZZZ\nwarning: missing IMAGE_PEARL\n")
 
     def test_missing_sounds_and_modules_are_passed_over_silently(self):
-        data = self.install("--without", "sounds/hatch.ogg", "--without", "music/Alien.mo3",
+        data = self.install("--without", "sounds/hatch.au", "--without", "music/Alien.mo3",
                             "--without", "music/Finwh2.mo3")
         self.assert_ends(self.start_windowed(data, "--no-music"), 0, "")
 
