@@ -10,6 +10,8 @@
 // the state before every step and acts on it the same way every time:
 // feeding, collecting coins, buying from the shop, fighting an attack, a
 // pause and the options dialog, the level-complete and pet-selection screens.
+// One of the latter starts from a crowded tank with every pet and every alien
+// kind.
 //
 // Usage: finwhirl-replay-digests [--summary]   (--summary: the game lines only)
 
@@ -193,16 +195,47 @@ void play_step(ReplayRun& run, Player& p) {
     }
 }
 
+// A crowded tank in place of the board of a game started at once: tank 2
+// level 5 with every pet, many fish, starcatchers, four alien kinds already in
+// the water and the fifth due soon. It draws on the generators of the board it
+// replaces.
+void crowd_the_tank(ReplayRun& run) {
+    Board& old = std::get<Board>(run.flow.screen);
+    std::vector<PetId> pets;
+    for (PetId id = 0; id < 24; ++id) pets.push_back(id);
+    Board b = board_new(old.rng_a, old.rng_b, 2, 5, pets);
+    b.money = 20000;
+    for (int i = 0; i < 30; ++i) buy_small_fish(b);
+    for (int i = 0; i < 6; ++i) buy_large_fish(b);
+    for (int i = 0; i < 4; ++i) b.starcatchers.push_back(starcatcher_new(b.rng_a));
+    for (int32_t kind : {1, 2, 3, 4}) {
+        Alien a;
+        a.kind = kind;
+        a.drag = alien_speed(kind);
+        a.health = a.max_health = alien_health(kind);
+        a.x = 60.0 + 110.0 * kind;
+        a.y = 120.0 + 30.0 * kind;
+        refresh_box(a);
+        b.aliens.push_back(a);
+    }
+    b.aliens_present = true;
+    b.next_alien = 5;
+    b.attack_countdown = 700;
+    old = std::move(b);
+}
+
 struct Game {
     std::string name;
     Start start;
     int32_t steps = 0;
     const Script* script = nullptr;  // a fixed script, or
     Player player;                   // the player
+    void (*setup)(ReplayRun&) = nullptr;  // changes the state before the first step
 };
 
 void play_game(const Game& g, bool summary) {
     ReplayRun run = start_run(g.start);
+    if (g.setup != nullptr) g.setup(run);
     Player player = g.player;
     uint64_t chain = 0xcbf29ce484222325ull;
     int32_t attacks = 0;
@@ -274,6 +307,13 @@ int main(int argc, char** argv) {
                          .start = Start{.seed = 5},
                          .steps = 1500,
                          .player = Player{.finish_from = 1300, .finish_by = 1300, .options_at = 700}});
+
+    // A crowded tank: every pet, aliens of every kind, missiles and strikes.
+    games.push_back(Game{.name = "crowded-31",
+                         .start = Start{.seed = 31, .level = 3},
+                         .steps = 2500,
+                         .player = Player{.finish_from = 2400, .finish_by = 2400},
+                         .setup = crowd_the_tank});
 
     for (const Game& g : games) play_game(g, summary);
     return 0;
