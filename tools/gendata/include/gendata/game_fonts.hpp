@@ -1,0 +1,44 @@
+#pragma once
+// The game's fonts and menu pictures made from code: a descriptor and a
+// glyph image for every font file that the program loads, each glyph a solid
+// white rectangle, and plain pictures for the menus and dialogs.
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "gendata/fonts.hpp"
+#include "vexo/image.hpp"
+
+namespace gendata {
+
+// Every descriptor file that the program loads ("data/....txt").
+std::vector<std::string> game_font_files();
+
+// The synthetic font of a size: glyphs for the bytes 32 to 126 laid out in
+// one row of the layer image, each `size` high with offset_y 0 and as wide
+// as size / 2 + the byte modulo 3 (the space has an empty rectangle), an
+// advance one more than that width, ascent `size`, ascent padding size / 5,
+// line-spacing offset 2 and the kerning pair ("A", "V") of -1.
+FontSpec sized_font_spec(int32_t size, std::string image_name);
+
+// The layer image of a spec: opaque white rectangles at the glyph
+// rectangles, transparent elsewhere.
+vexo::PixelImage glyph_sheet(const FontSpec& spec);
+
+// Writes the descriptor at `path` under the folder, and the spec's image
+// beside it as "<image>.png".
+void write_font(const std::filesystem::path& dir, std::string_view path, const FontSpec& spec);
+
+// Every file of game_font_files with the font of its point size.
+void write_fonts(const std::filesystem::path& dir);
+
+// The menu pictures by manifest id ("IMAGE_DIALOG" 60 x 300 in three bands
+// of slices, "IMAGE_DIALOGBUTTON" a strip of three grey frames, the selector
+// screen 640 x 480, ...), each in colours of its own.
+std::vector<std::pair<std::string, vexo::PixelImage>> menu_images();
+
+}  // namespace gendata
