@@ -2,10 +2,13 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <iostream>
 #include <string>
 #include <vector>
 
 #include "finwhirl_app/cmdline.hpp"
+#include "finwhirl_app/loading.hpp"
+#include "finwhirl_app/render.hpp"
 #include "finwhirl_app/setup.hpp"
 
 namespace finwhirl::app {
@@ -28,8 +31,29 @@ int run_main(int argc, char** argv) {
         return 2;
     }
 
-    // The manifest, images, sounds, music, generators and the engine follow
-    // here.
+    // The manifest, every image with the derived ones, the preloaded sounds,
+    // the music library and the module files.
+    auto loaded = load_game(*data_dir, options.no_music, std::cerr);
+    if (!loaded) {
+        std::cerr << load_error_line(loaded.error()) << '\n';
+        return 101;
+    }
+    LoadedGame& game = *loaded;
+
+    // ---- Still to come here: the seed and the generators, the Profile and
+    // the GameFlow, and the engine's application with its window settings,
+    // plug-ins and fixed step. Then the resources are inserted in this
+    // order: the clock, GameState, MenuFonts, the sprite sheets (below),
+    // ImageBank, FrameDumpDir, Cursor, SoundBank, MusicBank and FontSet. ----
+
+    // The sprite-sheet table; an image that the manifest lacks gets its
+    // "warning: missing" line here.
+    const SpriteSheets sheets =
+        build_sprite_sheets(game.images, manifest_grid_lookup(game.manifest), std::cerr);
+    (void)sheets;
+
+    // ---- Still to come here: the remaining resources, the systems and the
+    // engine's run loop. ----
     return 0;
 }
 

@@ -16,7 +16,7 @@
 
 namespace text_fixtures {
 
-// The font that a descriptor written from the spec reads as, with its image.
+// The font that a descriptor written from the FontSpec reads as, with its image.
 inline finwhirl::app::BitmapFont font_from_spec(const gendata::FontSpec& spec) {
     const std::string text = gendata::font_descriptor_text(spec);
     auto parsed = vexo::parse_font_descriptor(

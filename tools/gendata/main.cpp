@@ -1,7 +1,14 @@
 // finwhirl-gendata: writes synthetic game data for the tests.
 //
-//   finwhirl-gendata install <dir>          a whole game-data folder
-//   finwhirl-gendata corpus <target> <dir>  a seed corpus for a fuzz target
+//   finwhirl-gendata install <dir> [options]  a whole game-data folder
+//   finwhirl-gendata corpus <target> <dir>    a seed corpus for a fuzz target
+//
+// Options of install:
+//   --full-size                hundreds of textured images (benchmarks)
+//   --broken-manifest          the manifest does not parse
+//   --broken-image             "images/food.png" is no picture
+//   --without <relative path>  that file is not written ("sounds/hatch.ogg")
+//   --without-entry <id>       that manifest entry and its files are left out
 #include <cstdio>
 #include <cstring>
 #include <exception>
@@ -35,8 +42,33 @@ const Corpus kCorpora[] = {
 };
 
 int usage() {
-    std::fputs("usage: finwhirl-gendata install <dir> | corpus <target> <dir>\n", stderr);
+    std::fputs(
+        "usage: finwhirl-gendata install <dir> [--full-size] [--broken-manifest] [--broken-image]\n"
+        "                                [--without <relative path>]... [--without-entry <id>]...\n"
+        "       finwhirl-gendata corpus <target> <dir>\n",
+        stderr);
     return 2;
+}
+
+// The options after "install <dir>"; false on an unknown one.
+bool read_install_options(int argc, char** argv, gendata::InstallOptions& options) {
+    for (int i = 3; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--full-size") {
+            options.full_size = true;
+        } else if (arg == "--broken-manifest") {
+            options.broken_manifest = true;
+        } else if (arg == "--broken-image") {
+            options.broken_image = true;
+        } else if (arg == "--without" && i + 1 < argc) {
+            options.without.push_back(argv[++i]);
+        } else if (arg == "--without-entry" && i + 1 < argc) {
+            options.without_entries.push_back(argv[++i]);
+        } else {
+            return false;
+        }
+    }
+    return true;
 }
 
 }  // namespace
@@ -46,7 +78,9 @@ int main(int argc, char** argv) {
     std::string cmd = argv[1];
     try {
         if (cmd == "install") {
-            gendata::write_install(argv[2]);
+            gendata::InstallOptions options;
+            if (!read_install_options(argc, argv, options)) return usage();
+            gendata::write_install(argv[2], options);
             return 0;
         }
         if (cmd == "corpus" && argc >= 4) {

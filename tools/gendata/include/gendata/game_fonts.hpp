@@ -25,11 +25,11 @@ std::vector<std::string> game_font_files();
 // line-spacing offset 2 and the kerning pair ("A", "V") of -1.
 FontSpec sized_font_spec(int32_t size, std::string image_name);
 
-// The layer image of a spec: opaque white rectangles at the glyph
+// The layer image of a FontSpec: opaque white rectangles at the glyph
 // rectangles, transparent elsewhere.
 vexo::PixelImage glyph_sheet(const FontSpec& spec);
 
-// Writes the descriptor at `path` under the folder, and the spec's image
+// Writes the descriptor at `path` under the folder, and the FontSpec's image
 // beside it as "<image>.png".
 void write_font(const std::filesystem::path& dir, std::string_view path, const FontSpec& spec);
 

@@ -1,0 +1,85 @@
+"""Start-up after the data folder: the manifest, the images, the sounds, the
+music library and the sprite sheets, with the real program on generated
+installs. No display is named: these runs end before a window would open."""
+
+import os
+import shutil
+import subprocess
+import tempfile
+import unittest
+
+import e2e
+
+
+class Startup(unittest.TestCase):
+    def setUp(self):
+        self.tmp = os.path.realpath(e2e.temp_dir(self))
+        prog_dir = os.path.join(self.tmp, "prog")
+        os.makedirs(prog_dir)
+        self.exe = e2e.private_exe(prog_dir)
+        self.env = {k: v for k, v in os.environ.items()
+                    if k not in ("DISPLAY", "WAYLAND_DISPLAY", "FINWHIRL_DATA")}
+
+    def install(self, *args):
+        return e2e.make_install(os.path.join(self.tmp, "game"), *args)
+
+    def start(self, data, *args, env=None):
+        return e2e.run([self.exe, "--data", data, *args], env=env or self.env)
+
+    def assert_ends(self, r, code, stderr):
+        self.assertEqual((r.returncode, r.stderr.decode()), (code, stderr))
+        self.assertEqual(r.stdout, b"")
+
+    def test_a_manifest_that_does_not_read_or_parse_stops_with_101(self):
+        data = self.install("--broken-manifest")
+        self.assert_ends(self.start(data, "--no-music"), 101,
+                         'parse resources.xml: MissingAttr { line: 4, tag: "Image", attr: "path" }\n')
+        with open(os.path.join(data, "properties", "resources.xml"), "wb") as f:
+            f.write(b"<ResourceManifest>\xff</ResourceManifest>\n")
+        self.assert_ends(self.start(data, "--no-music"), 101,
+                         "read resources.xml: stream did not contain valid UTF-8\n")
+
+    def test_an_image_that_does_not_load_stops_with_101(self):
+        data = self.install("--broken-image")
+        path = os.path.join(data, "images", "food.png")
+        self.assert_ends(self.start(data, "--no-music"), 101,
+                         f'load images: Decode {{ path: "{path}", '
+                         'source: Format("unrecognised image format") }\n')
+
+    def test_missing_sheet_images_are_named_in_table_order_and_start_up_goes_on(self):
+        data = self.install("--without-entry", "IMAGE_PEARL", "--without-entry", "IMAGE_ZZZ")
+        self.assert_ends(self.start(data, "--no-music"), 0,
+                         "warning: missing IMAGE_ZZZ\nwarning: missing IMAGE_PEARL\n")
+
+    def test_missing_sounds_and_modules_are_passed_over_silently(self):
+        data = self.install("--without", "sounds/hatch.ogg", "--without", "music/Alien.mo3",
+                            "--without", "music/Finwh2.mo3")
+        self.assert_ends(self.start(data, "--no-music"), 0, "")
+
+    def test_no_music_keeps_the_music_library_unloaded(self):
+        data = self.install()
+        # A stand-in library without the entry points comes first on the
+        # search path, so loading the real one fails and says so.
+        cc = shutil.which("cc")
+        if cc is None:
+            self.skipTest("no C compiler for the stand-in library")
+        lib_dir = os.path.join(self.tmp, "lib")
+        os.makedirs(lib_dir)
+        source = os.path.join(lib_dir, "empty.c")
+        with open(source, "w") as f:
+            f.write("int finwhirl_stand_in;\n")
+        subprocess.run([cc, "-shared", "-fPIC", "-o", os.path.join(lib_dir, "libopenmpt.so.0"), source],
+                       check=True)
+        env = dict(self.env, LD_LIBRARY_PATH=lib_dir)
+
+        r = self.start(data, env=env)
+        self.assertEqual(r.returncode, 0, r.stderr)
+        lines = r.stderr.decode().splitlines()
+        self.assertEqual(len(lines), 1, lines)
+        self.assertTrue(lines[0].startswith("music disabled: libopenmpt not available: "), lines)
+
+        self.assert_ends(self.start(data, "--no-music", env=env), 0, "")
+
+
+if __name__ == "__main__":
+    unittest.main()

@@ -1,0 +1,224 @@
+#include "finwhirl_app/loading.hpp"
+
+#include <cerrno>
+#include <cstdio>
+#include <ostream>
+#include <system_error>
+#include <utility>
+#include <variant>
+
+#include "vexo/au.hpp"
+
+namespace finwhirl::app {
+
+namespace fs = std::filesystem;
+using vexo::PixelImage;
+
+namespace {
+
+std::string errno_text(int code) { return std::generic_category().message(code); }
+
+// The whole file, or the system's description of the failure.
+vexo::Result<std::vector<uint8_t>, std::string> read_file(const fs::path& path) {
+#ifdef _WIN32
+    std::FILE* f = _wfopen(path.c_str(), L"rb");
+#else
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+#endif
+    if (!f) return vexo::err(errno_text(errno));
+    std::vector<uint8_t> out;
+    // Sized from the file's length when it has one, so that the bytes are
+    // read straight into place; a file that grows meanwhile is read on.
+    std::error_code ec;
+    const auto size = fs::file_size(path, ec);
+    if (!ec) out.resize(static_cast<size_t>(size));
+    size_t filled = std::fread(out.data(), 1, out.size(), f);
+    out.resize(filled);
+    if (filled == static_cast<size_t>(ec ? 0 : size)) {
+        uint8_t chunk[1 << 16];
+        for (;;) {
+            const size_t n = std::fread(chunk, 1, sizeof chunk, f);
+            out.insert(out.end(), chunk, chunk + n);
+            if (n < sizeof chunk) break;
+        }
+    }
+    const int code = std::ferror(f) ? (errno ? errno : EIO) : 0;
+    std::fclose(f);
+    if (code) return vexo::err(errno_text(code));
+    return out;
+}
+
+bool ends_with_au(const fs::path& file) {
+    const std::string ext = file.extension().string();
+    return ext.size() == 3 && ext[0] == '.' && (ext[1] == 'a' || ext[1] == 'A') && (ext[2] == 'u' || ext[2] == 'U');
+}
+
+// Replaces the mask image with the cut of the source at (x, y) of the
+// mask's size, carrying the mask's alpha. Nothing when either is missing.
+void cut_with_mask(ImageBank& bank, const std::string& source_id, const std::string& mask_id, uint32_t x,
+                   uint32_t y) {
+    const auto source = bank.image_map.find(source_id);
+    const auto mask = bank.image_map.find(mask_id);
+    if (source == bank.image_map.end() || mask == bank.image_map.end()) return;
+    PixelImage cut = vexo::crop_image(source->second, x, y, mask->second.width, mask->second.height);
+    mask->second = vexo::copy_alpha(std::move(cut), mask->second);
+}
+
+void tile_in_place(ImageBank& bank, const std::string& id, uint32_t width, uint32_t height) {
+    const auto found = bank.image_map.find(id);
+    if (found != bank.image_map.end()) found->second = vexo::tile_image(found->second, width, height);
+}
+
+}  // namespace
+
+const std::vector<uint8_t>* SoundBank::find(std::string_view id) const {
+    const auto found = sounds.find(std::string(id));
+    return found == sounds.end() ? nullptr : &found->second;
+}
+
+std::string load_error_line(const LoadError& error) {
+    switch (error.kind) {
+        case LoadError::Kind::ReadManifest: return "read resources.xml: " + error.detail;
+        case LoadError::Kind::ParseManifest: return "parse resources.xml: " + error.detail;
+        case LoadError::Kind::LoadImages: return "load images: " + error.detail;
+    }
+    return error.detail;
+}
+
+vexo::Result<vexo::Manifest, LoadError> read_manifest(const fs::path& data_dir) {
+    auto bytes = read_file(vexo::join_data_path(data_dir, "properties/resources.xml"));
+    if (!bytes) return vexo::err(LoadError{LoadError::Kind::ReadManifest, bytes.error()});
+    const std::string_view text(reinterpret_cast<const char*>(bytes->data()), bytes->size());
+    if (!is_utf8(text)) {
+        return vexo::err(LoadError{LoadError::Kind::ReadManifest, "stream did not contain valid UTF-8"});
+    }
+    auto manifest = vexo::parse_resource_manifest(text);
+    if (!manifest) {
+        return vexo::err(LoadError{LoadError::Kind::ParseManifest, vexo::manifest_error_debug(manifest.error())});
+    }
+    return std::move(manifest).value();
+}
+
+vexo::Result<ImageBank, vexo::ImageError> prepare_images(const fs::path& data_dir,
+                                                         const vexo::Manifest& manifest) {
+    ImageBank bank;
+    size_t entries = 0;
+    for (const vexo::ManifestGroup& group : manifest.groups) entries += group.entries.size();
+    bank.image_map.reserve(entries);
+
+    for (const vexo::ManifestGroup& group : manifest.groups) {
+        for (const vexo::ManifestResource& entry : group.entries) {
+            const auto* image = std::get_if<vexo::ManifestResource::Image>(&entry.value);
+            if (!image) continue;
+            auto loaded = vexo::load_resource_image(data_dir, *image);
+            if (!loaded) return vexo::err(loaded.error());
+            bank.image_map.insert_or_assign(image->id, std::move(loaded).value());
+        }
+    }
+
+    tile_in_place(bank, "IMAGE_VERTCREASE", 8, 60);
+    tile_in_place(bank, "IMAGE_HORZCREASE", 60, 8);
+
+    for (int n = 1; n <= 6; ++n) {
+        const std::string digit = std::to_string(n);
+        cut_with_mask(bank, "IMAGE_AQUARIUM" + digit, "IMAGE_TANKMASK" + digit, 0, 365);
+    }
+    cut_with_mask(bank, "IMAGE_TITLEPAGE", "IMAGE_TITLEPAGEMASK", 384, 388);
+
+    for (std::string_view name : PET_NAMES) {
+        const auto source = bank.image_map.find("IMAGE_SCL_" + std::string(name));
+        if (source == bank.image_map.end()) continue;
+        PixelImage icon = vexo::new_pixel_image(40, 40);
+        if (name == "ZUZ") {
+            const PixelImage cut = vexo::crop_image(source->second, 0, 0, 64, 24);
+            vexo::resample_area(cut, icon, 0, 10, 40, 20);
+        } else {
+            const PixelImage cut = vexo::crop_image(source->second, 0, 0, 60, 60);
+            vexo::resample_area(cut, icon, 0, 0, 40, 40);
+        }
+        bank.icon_map.insert_or_assign("IMAGE_" + std::string(name), std::move(icon));
+    }
+    return bank;
+}
+
+std::optional<std::vector<uint8_t>> load_sound_bytes(const fs::path& data_dir, const vexo::Manifest& manifest,
+                                                     std::string_view id) {
+    const vexo::ManifestResource* entry = vexo::find_resource(manifest, id);
+    if (!entry) return std::nullopt;
+    const auto* sound = std::get_if<vexo::ManifestResource::Sound>(&entry->value);
+    if (!sound) return std::nullopt;
+
+    static constexpr std::string_view kExtensions[] = {"ogg", "au"};
+    const std::optional<fs::path> file = vexo::resolve_first_candidate(data_dir, sound->path, kExtensions);
+    if (!file) return std::nullopt;
+    auto bytes = read_file(*file);
+    if (!bytes) return std::nullopt;
+    if (!ends_with_au(*file)) return std::move(bytes).value();
+
+    const auto parsed = vexo::parse_au_sound(*bytes);
+    if (!parsed) return std::nullopt;
+    return vexo::build_wav(*parsed);
+}
+
+SoundBank load_sounds(const fs::path& data_dir, const vexo::Manifest& manifest) {
+    SoundBank bank;
+    bank.sounds.reserve(PRELOADED_SOUNDS.size());
+    for (uint8_t sound_id : PRELOADED_SOUNDS) {
+        const std::string_view name = SOUND_NAMES[sound_id];
+        if (auto bytes = load_sound_bytes(data_dir, manifest, name)) {
+            bank.sounds.insert_or_assign(std::string(name), std::move(*bytes));
+        }
+    }
+    return bank;
+}
+
+SharedBytes read_music_file(const fs::path& data_dir, std::string_view name) {
+    const std::optional<fs::path> file = vexo::resolve_resource_path(data_dir, name);
+    if (!file) return nullptr;
+    auto bytes = read_file(*file);
+    if (!bytes) return nullptr;
+    return std::make_shared<const std::vector<uint8_t>>(std::move(bytes).value());
+}
+
+vexo::OpenMptLibraryRef load_music_library(bool no_music, std::ostream& warnings) {
+    if (no_music) return nullptr;
+    auto library = vexo::load_openmpt();
+    if (!library) {
+        warnings << "music disabled: " << vexo::music_error_text(library.error()) << '\n';
+        return nullptr;
+    }
+    return std::move(library).value();
+}
+
+vexo::Result<LoadedGame, LoadError> load_game(const fs::path& data_dir, bool no_music, std::ostream& warnings) {
+    LoadedGame game;
+    game.data_dir = data_dir;
+
+    auto manifest = read_manifest(data_dir);
+    if (!manifest) return vexo::err(manifest.error());
+    game.manifest = std::move(manifest).value();
+
+    auto images = prepare_images(data_dir, game.manifest);
+    if (!images) {
+        return vexo::err(LoadError{LoadError::Kind::LoadImages, vexo::image_error_debug(images.error())});
+    }
+    game.images = std::move(images).value();
+
+    game.sounds = load_sounds(data_dir, game.manifest);
+    game.music_library = load_music_library(no_music, warnings);
+    game.alien_module = read_music_file(data_dir, ALIEN_MODULE);
+    game.finwh2_module = read_music_file(data_dir, FINWH2_MODULE);
+    return game;
+}
+
+ManifestGridLookup manifest_grid_lookup(const vexo::Manifest& manifest) {
+    return [&manifest](std::string_view id) -> std::optional<ManifestGrid> {
+        const vexo::ManifestResource* entry = vexo::find_resource(manifest, id);
+        if (!entry) return std::nullopt;
+        const auto* image = std::get_if<vexo::ManifestResource::Image>(&entry->value);
+        if (!image) return std::nullopt;
+        return ManifestGrid{image->cols, image->rows};
+    };
+}
+
+}  // namespace finwhirl::app
