@@ -98,6 +98,23 @@ def find_window(pid, display, timeout=20, proc=None):
     raise AssertionError("window did not appear")
 
 
+def run_windowed(args, env, timeout=30):
+    """Runs the program on a private display until its window appears, then
+    closes the window and waits for the end: a CompletedProcess. `env` is
+    the whole environment of the program, less the display."""
+    with Display() as d:
+        env = dict(env, DISPLAY=d.name, SDL_AUDIODRIVER="dummy")
+        proc = subprocess.Popen(args, env=env, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        try:
+            close_window(d, find_window(proc.pid, d, proc=proc))
+            out, err = proc.communicate(timeout=timeout)
+        finally:
+            if proc.poll() is None:
+                proc.kill()
+                proc.wait()
+        return subprocess.CompletedProcess(args, proc.returncode, out, err)
+
+
 def window_title(wid, display):
     r = subprocess.run(["xprop", "-id", str(wid), "_NET_WM_NAME"], env=display.env(),
                        capture_output=True)

@@ -1,7 +1,9 @@
 """The game-data folder at start-up: what the user is told, the exit code and
 the "data-path.txt" template, with the real program in a folder of its own.
-No display is named, and a stand-in "powershell" that records the message
-stands first on the search path, so that no message box waits for a click."""
+No display is named (a run that finds its data gets a private one, and its
+window is closed once it appears), and a stand-in "powershell" that records
+the message stands first on the search path, so that no message box waits
+for a click."""
 
 import os
 import shutil
@@ -90,7 +92,7 @@ class DataFolder(unittest.TestCase):
     def test_usable_folders_start_quietly(self):
         data = e2e.make_install(os.path.join(self.tmp, "game"))
         for args, extra in ((["--data", data], {}), ([], {"FINWHIRL_DATA": data})):
-            r = e2e.run([self.exe, *args], env={**self.env, **extra})
+            r = e2e.run_windowed([self.exe, *args], {**self.env, **extra})
             self.assertEqual(r.returncode, 0, r.stderr)
             self.assertEqual(r.stderr, b"")
             self.assertFalse(os.path.exists(self.box_log))

@@ -1,6 +1,8 @@
 """Start-up after the data folder: the manifest, the images, the sounds, the
 music library and the sprite sheets, with the real program on generated
-installs. No display is named: these runs end before a window would open."""
+installs. Runs that stop at start-up end before a window would open; runs
+that start get a private display, and their window is closed once it
+appears."""
 
 import os
 import shutil
@@ -26,6 +28,9 @@ class Startup(unittest.TestCase):
     def start(self, data, *args, env=None):
         return e2e.run([self.exe, "--data", data, *args], env=env or self.env)
 
+    def start_windowed(self, data, *args, env=None):
+        return e2e.run_windowed([self.exe, "--data", data, *args], env or self.env)
+
     def assert_ends(self, r, code, stderr):
         self.assertEqual((r.returncode, r.stderr.decode()), (code, stderr))
         self.assertEqual(r.stdout, b"")
@@ -48,13 +53,13 @@ class Startup(unittest.TestCase):
 
     def test_missing_sheet_images_are_named_in_table_order_and_start_up_goes_on(self):
         data = self.install("--without-entry", "IMAGE_PEARL", "--without-entry", "IMAGE_ZZZ")
-        self.assert_ends(self.start(data, "--no-music"), 0,
+        self.assert_ends(self.start_windowed(data, "--no-music"), 0,
                          "warning: missing IMAGE_ZZZ\nwarning: missing IMAGE_PEARL\n")
 
     def test_missing_sounds_and_modules_are_passed_over_silently(self):
         data = self.install("--without", "sounds/hatch.ogg", "--without", "music/Alien.mo3",
                             "--without", "music/Finwh2.mo3")
-        self.assert_ends(self.start(data, "--no-music"), 0, "")
+        self.assert_ends(self.start_windowed(data, "--no-music"), 0, "")
 
     def test_no_music_keeps_the_music_library_unloaded(self):
         data = self.install()
@@ -72,13 +77,13 @@ class Startup(unittest.TestCase):
                        check=True)
         env = dict(self.env, LD_LIBRARY_PATH=lib_dir)
 
-        r = self.start(data, env=env)
+        r = self.start_windowed(data, env=env)
         self.assertEqual(r.returncode, 0, r.stderr)
         lines = r.stderr.decode().splitlines()
         self.assertEqual(len(lines), 1, lines)
         self.assertTrue(lines[0].startswith("music disabled: libopenmpt not available: "), lines)
 
-        self.assert_ends(self.start(data, "--no-music", env=env), 0, "")
+        self.assert_ends(self.start_windowed(data, "--no-music", env=env), 0, "")
 
 
 if __name__ == "__main__":

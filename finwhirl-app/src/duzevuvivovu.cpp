@@ -1,17 +1,79 @@
 #include "finwhirl_app/duzevuvivovu.hpp"
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <iostream>
 #include <string>
+#include <system_error>
+#include <utility>
 #include <vector>
 
-#include "finwhirl_app/cmdline.hpp"
-#include "finwhirl_app/loading.hpp"
+#include "finwhirl/profile.hpp"
+#include "finwhirl/shop.hpp"
+#include "finwhirl_app/engine.hpp"
 #include "finwhirl_app/render.hpp"
 #include "finwhirl_app/setup.hpp"
+#include "vexo/rand.hpp"
 
 namespace finwhirl::app {
+
+GameState starting_game_state(const CommandLine& options, uint32_t seed) {
+    // The application's generator gives one value at start-up, whether or
+    // not a game starts at once.
+    vexo::MersenneTwister app_rng = vexo::mt_seed(seed);
+    const vexo::MersenneTwister first = vexo::mt_seed(vexo::mt_next(app_rng));
+
+    finwhirl::Profile progress;
+    for (int32_t level = 1; level < options.level; ++level) {
+        finwhirl::finish_level(progress, 1, static_cast<uint32_t>(level));
+    }
+    if (progress.level == 6) {  // the tank is finished: the next one begins
+        progress.tank += 1;
+        progress.level = 1;
+    }
+
+    GameState state;
+    state.rng = app_rng;
+    if (options.level_given || options.finish) {
+        state.flow = finwhirl::game_flow_at_level(progress, first, app_rng);
+    } else {
+        state.flow = finwhirl::new_game_flow(progress);
+    }
+
+    if (options.finish && state.flow.mode == finwhirl::FlowMode::Playing) {
+        if (auto* board = std::get_if<finwhirl::Board>(&state.flow.screen)) {
+            board->money = 10000;
+            board->egg_pieces = 3;
+            finwhirl::ShopConfig& shop = board->shop_bar;
+            if (shop.bar_slot[finwhirl::ITEM_EGG_PIECE] && !shop.shown[finwhirl::ITEM_EGG_PIECE]) {
+                shop.shown[finwhirl::ITEM_EGG_PIECE] = true;
+                shop.flash[finwhirl::ITEM_EGG_PIECE] = 0;
+            }
+        }
+    }
+    return state;
+}
+
+GameWorld make_game_world(LoadedGame game, GameState state, const CommandLine& options,
+                          std::ostream& warnings) {
+    GameWorld world;
+    world.state = std::move(state);
+    world.menu_fonts = load_menu_fonts(game.data_dir);
+    world.sheets = build_sprite_sheets(game.images, manifest_grid_lookup(game.manifest), warnings);
+    world.images = std::move(game.images);
+    if (options.dump_frames) {
+        std::filesystem::path folder(*options.dump_frames);
+        std::error_code ignored;
+        std::filesystem::create_directories(folder, ignored);
+        world.frame_dump_dir.folder = std::move(folder);
+    }
+    world.sounds = std::move(game.sounds);
+    world.music = make_music_bank(std::move(game.music_library), std::move(game.alien_module),
+                                  std::move(game.finwh2_module));
+    world.fonts = load_font_set(game.data_dir);
+    return world;
+}
 
 int run_main(int argc, char** argv) {
     const std::vector<std::string> args(argv, argv + argc);
@@ -38,22 +100,28 @@ int run_main(int argc, char** argv) {
         std::cerr << load_error_line(loaded.error()) << '\n';
         return 101;
     }
-    LoadedGame& game = *loaded;
 
-    // ---- Still to come here: the seed and the generators, the Profile and
-    // the GameFlow, and the engine's application with its window settings,
-    // plug-ins and fixed step. Then the resources are inserted in this
-    // order: the clock, GameState, MenuFonts, the sprite sheets (below),
-    // ImageBank, FrameDumpDir, Cursor, SoundBank, MusicBank and FontSet. ----
+    // The seed, the generators, the Profile and the starting game flow.
+    const uint32_t seed = start_seed(options, std::chrono::system_clock::now());
+    GameState state = starting_game_state(options, seed);
 
-    // The sprite-sheet table; an image that the manifest lacks gets its
-    // "warning: missing" line here.
-    const SpriteSheets sheets =
-        build_sprite_sheets(game.images, manifest_grid_lookup(game.manifest), std::cerr);
-    (void)sheets;
+    // The world outlives the engine: the engine stops the audio output and
+    // drops every player before the music library can go.
+    GameWorld world = make_game_world(std::move(loaded).value(), std::move(state), options, std::cerr);
 
-    // ---- Still to come here: the remaining resources, the systems and the
-    // engine's run loop. ----
+    EngineConfig config;
+    config.title = "DuzeVuvivovu";
+    config.fixed_step_ns = 28'000'000;
+    auto platform = open_sdl_platform(config);
+    if (!platform) {
+        std::cerr << "open the window: " << platform.error().detail << '\n';
+        return 1;
+    }
+    {
+        GameEngine engine(**platform, config);
+        add_game_systems(engine);
+        engine.run(world);
+    }
     return 0;
 }
 

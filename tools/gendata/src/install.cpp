@@ -62,6 +62,7 @@ const Row kRows[] = {
     {"Init", "MAINBUTTON", "mainbutton", 381, 29, 3, 1, Shape::Buttons, P},
     {"Init", "LEFTBUTTON", "leftbutton", 276, 29, 3, 1, Shape::Buttons, P},
     {"Init", "CENTERBUTTON", "centerbutton", 279, 29, 3, 1, Shape::Buttons, P},
+    {"Init", "RIGHTBUTTON", "rightbutton", 267, 29, 3, 1, Shape::Buttons, P},
     {"Init", "DIALOG", "dialog", 240, 300, 1, 1, Shape::Panel, P},
     {"Init", "DIALOGBUTTON", "dialogbutton", 300, 33, 3, 1, Shape::Buttons, J, MaskKind::Trailing, P},
     {"Init", "OPTIONSBUTTON", "optionsbutton", 101, 29, 1, 1, Shape::Buttons, P},
