@@ -9,9 +9,9 @@
 #include <utility>
 #include <variant>
 
+#include "finwhirl_app/overlays.hpp"
 #include "finwhirl_app/scene.hpp"
 #include "finwhirl_app/scene_screens.hpp"
-#include "finwhirl_app/text_screens.hpp"
 #include "vexo/image.hpp"
 
 namespace finwhirl::app {
@@ -184,19 +184,19 @@ void present_frame(GameWorld& world, Frame& frame) {
     switch (flow.mode) {
     case finwhirl::FlowMode::Playing:
         if (const finwhirl::Board* board = playing_board(flow)) {
-            list = build_scene(*board, point, cursor.left_held, BoardCanvases{world.fonts.revovo_canvas});
+            list = build_scene(*board, point, cursor.left_held, world.fonts, world.images);
         }
         break;
     case finwhirl::FlowMode::LevelComplete:
         // The screen's canvases are brought up to date before they are placed.
         if (const auto* state = std::get_if<finwhirl::LevelCompleteState>(&flow.screen)) {
-            compose_level_complete(world.fonts, *state, world.images);
+            build_overlay(world.fonts, flow, world.images);
             list = level_complete_scene(*state, world.fonts);
         }
         break;
     case finwhirl::FlowMode::PetSelect:
         if (const auto* state = std::get_if<finwhirl::PetSelectState>(&flow.screen)) {
-            compose_pet_select(world.fonts, *state, world.images);
+            build_overlay(world.fonts, flow, world.images);
             list = pet_select_scene(*state, point, cursor.left_held, world.fonts);
         }
         break;

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "finwhirl_app/overlays.hpp"
 #include "finwhirl_app/render.hpp"
 #include "finwhirl_app/scene_screens.hpp"
 #include "finwhirl_app/text_screens.hpp"
@@ -557,6 +558,30 @@ TEST(PetSelectCanvases, QuestionWithItsScreenRectangles) {
     EXPECT_EQ(fonts.yes_no_cache->yes, direct->yes);
     EXPECT_EQ(fonts.yes_no_cache->no, direct->no);
     EXPECT_EQ(*fonts.yes_no_cache->canvas, *direct->canvas);
+}
+
+TEST(ScreenOverlay, TheFlowsScreenComposesItsCanvases) {
+    const ImageBank bank = screen_bank();
+    finwhirl::GameFlow flow;
+    flow.mode = finwhirl::FlowMode::LevelComplete;
+    flow.screen = level_complete(4, 0);
+    FontSet fonts = screen_fonts();
+    finwhirl::app::build_overlay(fonts, flow, bank);
+    EXPECT_TRUE(fonts.level_complete_canvases);
+    EXPECT_EQ(fonts.level_complete_pet, 4u);
+    EXPECT_FALSE(fonts.pet_select_background);
+
+    PetSelectState s = pet_select();
+    s.hovered = 0;
+    flow.mode = finwhirl::FlowMode::PetSelect;
+    flow.screen = s;
+    fonts = screen_fonts();
+    finwhirl::app::build_overlay(fonts, flow, bank);
+    EXPECT_FALSE(fonts.level_complete_canvases);
+    EXPECT_TRUE(fonts.pet_select_background);
+    EXPECT_TRUE(fonts.yes_no_cache);
+    EXPECT_TRUE(fonts.pet_info_cache.contains(0));
+    EXPECT_TRUE(fonts.more_pets_cache.contains("Choose 3 more pets"));
 }
 
 // ---------------------------------------------------------------------------
