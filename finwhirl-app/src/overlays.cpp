@@ -6,6 +6,7 @@
 
 #include "finwhirl_app/loading.hpp"
 #include "finwhirl_app/menus.hpp"
+#include "finwhirl_app/text_screens.hpp"
 #include "text_detail.hpp"
 
 namespace finwhirl::app {
@@ -305,8 +306,14 @@ void build_overlay(FontSet& fonts, const finwhirl::GameFlow& flow, const ImageBa
             }
             return;
         case finwhirl::FlowMode::LevelComplete:
+            if (const auto* state = std::get_if<finwhirl::LevelCompleteState>(&flow.screen)) {
+                compose_level_complete(fonts, *state, images);
+            }
+            return;
         case finwhirl::FlowMode::PetSelect:
-            // The pictures of these screens come from their own canvases.
+            if (const auto* state = std::get_if<finwhirl::PetSelectState>(&flow.screen)) {
+                compose_pet_select(fonts, *state, images);
+            }
             return;
         case finwhirl::FlowMode::Title:
         case finwhirl::FlowMode::PreviewEnd:

@@ -79,8 +79,10 @@ inline constexpr int32_t BOARD_DIALOG_Y = 142;
 // tried again on the next call.
 void build_board_overlay(FontSet& fonts, const finwhirl::Board& board, const ImageBank& images);
 
-// The canvases of the current screen: the board's while a level is played;
-// the title and the end of the preview have none.
+// The canvases of the current screen: the board's while a level is played,
+// those of the level-complete screen and of the pet selection
+// (compose_level_complete, compose_pet_select); the title and the end of the
+// preview have none.
 void build_overlay(FontSet& fonts, const finwhirl::GameFlow& flow, const ImageBank& images);
 
 }  // namespace finwhirl::app
