@@ -256,14 +256,16 @@ class Game:
         return frames[-1][0] if frames else -1
 
     def newest(self):
-        """The path and stamp of the frame written last, or None."""
+        """The stamp, path and size of the frame written last (of two
+        written within the file system's clock step, the later tick), or
+        None."""
         best = None
-        for _, path in self.frames():
+        for tick, path in self.frames():
             try:
                 st = os.stat(path)
             except FileNotFoundError:
                 continue
-            key = (st.st_mtime_ns, st.st_ctime_ns)
+            key = (st.st_mtime_ns, st.st_ctime_ns, tick)
             if best is None or key > best[0]:
                 best = (key, path, st.st_size)
         return best
@@ -291,9 +293,10 @@ class Game:
         return e2e.wait_for(check, timeout=timeout, interval=0.15, what=what)
 
     def wait_ticks(self, count, timeout=60):
-        """Waits until the board has run `count` more ticks."""
-        start = self.last_tick()
-        e2e.wait_for(lambda: self.assert_running() or self.last_tick() >= start + count,
+        """Waits until the board has run `count` more ticks (as the frame
+        written last says: a new board counts from 0 again)."""
+        start = self.newest_tick()
+        e2e.wait_for(lambda: self.assert_running() or self.newest_tick() >= start + count,
                      timeout=timeout, what=f"{count} more ticks of the board")
 
     def newest_tick(self):

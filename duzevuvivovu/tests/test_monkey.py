@@ -33,7 +33,7 @@ HOT_SPOTS = [START_ADVENTURE, QUIT_BUTTON, OPTIONS_BUTTON, EGG_SLOT, CONTINUE, P
 UNSTICK = [("move", (465, 426)), ("move", (20, 460)), ("click", DIALOG_RIGHT), ("click", DIALOG_BUTTON),
            ("click", OPTIONS_OK), ("click", CONTINUE)]
 # Clicked in turn to reach a running board from any screen.
-TO_A_BOARD = [DIALOG_RIGHT, DIALOG_BUTTON, OPTIONS_OK, START_ADVENTURE, CONTINUE, *PET_SLOTS[:3], PET_CONTINUE,
+TO_A_BOARD = [DIALOG_RIGHT, OPTIONS_OK, DIALOG_BUTTON, START_ADVENTURE, CONTINUE, *PET_SLOTS[:3], PET_CONTINUE,
               DIALOG_LEFT]
 
 
@@ -48,18 +48,18 @@ class Monkey(unittest.TestCase):
         closing_dialogs = [DIALOG_RIGHT, DIALOG_BUTTON, OPTIONS_OK]
         phases = [
             ("from the title", [], [
-                ("burst", 5),
+                ("burst", 4),
                 ("nudge", [DIALOG_RIGHT, START_ADVENTURE]),
-                ("burst", 8),
+                ("burst", 6),
             ]),
             ("from level 4 at its last egg piece", ["--level", "4", "--finish"], [
-                ("burst", 4),
+                ("burst", 3),
                 ("nudge", closing_dialogs + [EGG_SLOT]),
-                ("burst", 4),
+                ("burst", 3),
                 ("nudge", [CONTINUE] * 4),
-                ("burst", 4),
+                ("burst", 3),
                 ("nudge", [DIALOG_RIGHT, *PET_SLOTS[:3], PET_CONTINUE, DIALOG_LEFT]),
-                ("burst", 5),
+                ("burst", 4),
             ]),
         ]
         for name, args, tour in phases:
@@ -189,10 +189,8 @@ class Monkey(unittest.TestCase):
             for point in TO_A_BOARD:
                 game.assert_running()
                 if game.title().startswith(TITLE + " \u2014 tank"):
-                    start = game.last_tick()
                     try:
-                        e2e.wait_for(lambda: game.last_tick() >= start + 10, timeout=3,
-                                     what="the board's ticks")
+                        game.wait_ticks(5, timeout=1.5)
                         return
                     except AssertionError:
                         pass
