@@ -93,7 +93,12 @@ def find_window(pid, display, timeout=60, proc=None):
         ids = [w for w in r.stdout.split() if w.strip()]
         for w in ids:
             if window_title(w, display):
-                return w
+                # SDL may replace the first window when it makes the
+                # renderer: a window counts once it is still there a moment
+                # later.
+                time.sleep(0.5)
+                if window_title(w, display):
+                    return w
         time.sleep(0.1)
     raise AssertionError("window did not appear")
 

@@ -182,6 +182,28 @@ def focused_window(display):
 
 # ---------------------------------------------------------------- the game
 
+def threads_of(pid):
+    """Each thread's name, state and wait channel, to tell a slow program
+    from a stuck one."""
+    out = []
+    try:
+        for tid in sorted(os.listdir(f"/proc/{pid}/task")):
+            base = f"/proc/{pid}/task/{tid}"
+            try:
+                with open(f"{base}/stat") as f:
+                    stat = f.read()
+                with open(f"{base}/wchan") as f:
+                    wchan = f.read().strip()
+            except OSError:
+                continue
+            name = stat[stat.index("(") + 1:stat.rindex(")")]
+            state = stat[stat.rindex(")") + 2]
+            out.append(f"{name}:{state}:{wchan}")
+    except OSError as e:
+        out.append(str(e))
+    return ", ".join(out)
+
+
 def read_png_if_whole(path):
     """The decoded PNG, or None while it is missing or half written."""
     try:
@@ -208,7 +230,15 @@ class Game:
         self.proc = subprocess.Popen(command, env=display.env(), stdout=subprocess.PIPE,
                                      stderr=subprocess.PIPE)
         test.addCleanup(self._stop)
-        self.wid = e2e.find_window(self.proc.pid, display, proc=self.proc)
+        try:
+            self.wid = e2e.find_window(self.proc.pid, display, proc=self.proc)
+            if dumps:
+                # Once a frame is dumped the renderer is made, and the window
+                # that SDL may have made before it is gone.
+                e2e.wait_for(lambda: self.assert_running() or self.frames(), timeout=60, what="a frame")
+                self.wid = e2e.find_window(self.proc.pid, display, proc=self.proc)
+        except AssertionError as e:
+            raise AssertionError(f"{e}; the program's threads: {threads_of(self.proc.pid)}") from e
         self._seen = {}
 
     def _stop(self):
