@@ -38,7 +38,9 @@ class PlayWindow(unittest.TestCase):
     def test_a_level_in_its_window_dumps_its_frames_and_ends_when_closed(self):
         with e2e.Display() as d:
             proc, wid = self.start(d)
-            self.assertEqual(e2e.window_title(wid, d), "DuzeVuvivovu \u2014 tank 1-1")
+            # The window opens with the plain title; the first frame names the level.
+            e2e.wait_for(lambda: e2e.window_title(wid, d) == "DuzeVuvivovu \u2014 tank 1-1",
+                         what="the level's title")
 
             # The board runs: changed frames are dumped under the board's
             # count of finished ticks, which grows.
