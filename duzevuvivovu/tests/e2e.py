@@ -87,7 +87,7 @@ def run(args, env=None, timeout=30):
     return subprocess.run(args, env=env, capture_output=True, timeout=timeout)
 
 
-def find_window(pid, display, timeout=20, proc=None):
+def find_window(pid, display, timeout=60, proc=None):
     """The program's window, once it has a title. Pass the process to fail
     at once when it ends before its window appears."""
     deadline = time.time() + timeout

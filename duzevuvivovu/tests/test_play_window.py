@@ -38,7 +38,8 @@ class PlayWindow(unittest.TestCase):
     def test_a_level_in_its_window_dumps_its_frames_and_ends_when_closed(self):
         with e2e.Display() as d:
             proc, wid = self.start(d)
-            # The window opens with the plain title; the first frame names the level.
+            # The window opens as "DuzeVuvivovu"; the first frame on the board
+            # names the level.
             e2e.wait_for(lambda: e2e.window_title(wid, d) == "DuzeVuvivovu \u2014 tank 1-1",
                          what="the level's title")
 

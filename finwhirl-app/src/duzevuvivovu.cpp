@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <iostream>
+#include <memory>
 #include <string>
 #include <system_error>
 #include <utility>
@@ -15,6 +16,7 @@
 #include "finwhirl_app/render.hpp"
 #include "finwhirl_app/setup.hpp"
 #include "vexo/rand.hpp"
+#include "vexo/resources.hpp"
 
 namespace finwhirl::app {
 
@@ -56,10 +58,12 @@ GameState starting_game_state(const CommandLine& options, uint32_t seed) {
 }
 
 GameWorld make_game_world(LoadedGame game, GameState state, const CommandLine& options,
-                          std::ostream& warnings) {
+                          std::ostream& warnings, vexo::PathLookup* lookup) {
+    vexo::PathLookup own_lookup;
+    if (!lookup) lookup = &own_lookup;
     GameWorld world;
     world.state = std::move(state);
-    world.menu_fonts = load_menu_fonts(game.data_dir);
+    world.menu_fonts = load_menu_fonts(game.data_dir, lookup);
     world.sheets = build_sprite_sheets(game.images, manifest_grid_lookup(game.manifest), warnings);
     world.images = std::move(game.images);
     if (options.dump_frames) {
@@ -71,7 +75,7 @@ GameWorld make_game_world(LoadedGame game, GameState state, const CommandLine& o
     world.sounds = std::move(game.sounds);
     world.music = make_music_bank(std::move(game.music_library), std::move(game.alien_module),
                                   std::move(game.finwh2_module));
-    world.fonts = load_font_set(game.data_dir);
+    world.fonts = load_font_set(game.data_dir, lookup);
     return world;
 }
 
@@ -93,9 +97,13 @@ int run_main(int argc, char** argv) {
         return 2;
     }
 
+    // The folder listings of the start-up's case-tolerant lookups, shared by
+    // the loading and the fonts and dropped once the world is made.
+    auto lookup = std::make_unique<vexo::PathLookup>();
+
     // The manifest, every image with the derived ones, the preloaded sounds,
     // the music library and the module files.
-    auto loaded = load_game(*data_dir, options.no_music, std::cerr);
+    auto loaded = load_game(*data_dir, options.no_music, std::cerr, lookup.get());
     if (!loaded) {
         std::cerr << load_error_line(loaded.error()) << '\n';
         return 101;
@@ -107,7 +115,9 @@ int run_main(int argc, char** argv) {
 
     // The world outlives the engine: the engine stops the audio output and
     // drops every player before the music library can go.
-    GameWorld world = make_game_world(std::move(loaded).value(), std::move(state), options, std::cerr);
+    GameWorld world =
+        make_game_world(std::move(loaded).value(), std::move(state), options, std::cerr, lookup.get());
+    lookup.reset();
 
     EngineConfig config;
     config.title = "DuzeVuvivovu";

@@ -100,7 +100,10 @@ vexo::Result<vexo::Manifest, LoadError> read_manifest(const fs::path& data_dir) 
 }
 
 vexo::Result<ImageBank, vexo::ImageError> prepare_images(const fs::path& data_dir,
-                                                         const vexo::Manifest& manifest) {
+                                                         const vexo::Manifest& manifest,
+                                                         vexo::PathLookup* lookup) {
+    vexo::PathLookup own_lookup;
+    if (!lookup) lookup = &own_lookup;
     ImageBank bank;
     size_t entries = 0;
     for (const vexo::ManifestGroup& group : manifest.groups) entries += group.entries.size();
@@ -110,7 +113,7 @@ vexo::Result<ImageBank, vexo::ImageError> prepare_images(const fs::path& data_di
         for (const vexo::ManifestResource& entry : group.entries) {
             const auto* image = std::get_if<vexo::ManifestResource::Image>(&entry.value);
             if (!image) continue;
-            auto loaded = vexo::load_resource_image(data_dir, *image);
+            auto loaded = vexo::load_resource_image(data_dir, *image, lookup);
             if (!loaded) return vexo::err(loaded.error());
             bank.image_map.insert_or_assign(image->id, std::move(loaded).value());
         }
@@ -142,14 +145,14 @@ vexo::Result<ImageBank, vexo::ImageError> prepare_images(const fs::path& data_di
 }
 
 std::optional<std::vector<uint8_t>> load_sound_bytes(const fs::path& data_dir, const vexo::Manifest& manifest,
-                                                     std::string_view id) {
+                                                     std::string_view id, vexo::PathLookup* lookup) {
     const vexo::ManifestResource* entry = vexo::find_resource(manifest, id);
     if (!entry) return std::nullopt;
     const auto* sound = std::get_if<vexo::ManifestResource::Sound>(&entry->value);
     if (!sound) return std::nullopt;
 
     static constexpr std::string_view kExtensions[] = {"ogg", "au"};
-    const std::optional<fs::path> file = vexo::resolve_first_candidate(data_dir, sound->path, kExtensions);
+    const std::optional<fs::path> file = vexo::resolve_first_candidate(data_dir, sound->path, kExtensions, lookup);
     if (!file) return std::nullopt;
     auto bytes = read_file(*file);
     if (!bytes) return std::nullopt;
@@ -160,20 +163,22 @@ std::optional<std::vector<uint8_t>> load_sound_bytes(const fs::path& data_dir, c
     return vexo::build_wav(*parsed);
 }
 
-SoundBank load_sounds(const fs::path& data_dir, const vexo::Manifest& manifest) {
+SoundBank load_sounds(const fs::path& data_dir, const vexo::Manifest& manifest, vexo::PathLookup* lookup) {
+    vexo::PathLookup own_lookup;
+    if (!lookup) lookup = &own_lookup;
     SoundBank bank;
     bank.sounds.reserve(PRELOADED_SOUNDS.size());
     for (uint8_t sound_id : PRELOADED_SOUNDS) {
         const std::string_view name = SOUND_NAMES[sound_id];
-        if (auto bytes = load_sound_bytes(data_dir, manifest, name)) {
+        if (auto bytes = load_sound_bytes(data_dir, manifest, name, lookup)) {
             bank.sounds.insert_or_assign(std::string(name), std::move(*bytes));
         }
     }
     return bank;
 }
 
-SharedBytes read_music_file(const fs::path& data_dir, std::string_view name) {
-    const std::optional<fs::path> file = vexo::resolve_resource_path(data_dir, name);
+SharedBytes read_music_file(const fs::path& data_dir, std::string_view name, vexo::PathLookup* lookup) {
+    const std::optional<fs::path> file = vexo::resolve_resource_path(data_dir, name, lookup);
     if (!file) return nullptr;
     auto bytes = read_file(*file);
     if (!bytes) return nullptr;
@@ -190,7 +195,10 @@ vexo::OpenMptLibraryRef load_music_library(bool no_music, std::ostream& warnings
     return std::move(library).value();
 }
 
-vexo::Result<LoadedGame, LoadError> load_game(const fs::path& data_dir, bool no_music, std::ostream& warnings) {
+vexo::Result<LoadedGame, LoadError> load_game(const fs::path& data_dir, bool no_music, std::ostream& warnings,
+                                              vexo::PathLookup* lookup) {
+    vexo::PathLookup own_lookup;
+    if (!lookup) lookup = &own_lookup;
     LoadedGame game;
     game.data_dir = data_dir;
 
@@ -198,16 +206,16 @@ vexo::Result<LoadedGame, LoadError> load_game(const fs::path& data_dir, bool no_
     if (!manifest) return vexo::err(manifest.error());
     game.manifest = std::move(manifest).value();
 
-    auto images = prepare_images(data_dir, game.manifest);
+    auto images = prepare_images(data_dir, game.manifest, lookup);
     if (!images) {
         return vexo::err(LoadError{LoadError::Kind::LoadImages, vexo::image_error_debug(images.error())});
     }
     game.images = std::move(images).value();
 
-    game.sounds = load_sounds(data_dir, game.manifest);
+    game.sounds = load_sounds(data_dir, game.manifest, lookup);
     game.music_library = load_music_library(no_music, warnings);
-    game.alien_module = read_music_file(data_dir, ALIEN_MODULE);
-    game.finwh2_module = read_music_file(data_dir, FINWH2_MODULE);
+    game.alien_module = read_music_file(data_dir, ALIEN_MODULE, lookup);
+    game.finwh2_module = read_music_file(data_dir, FINWH2_MODULE, lookup);
     return game;
 }
 

@@ -101,9 +101,11 @@ size_t MenuKeyHash::operator()(const MenuKey& key) const {
 // ---------------------------------------------------------------------------
 // Fonts, hit tests, labels
 
-MenuFonts load_menu_fonts(const std::filesystem::path& data_dir) {
+MenuFonts load_menu_fonts(const std::filesystem::path& data_dir, vexo::PathLookup* lookup) {
+    vexo::PathLookup own_lookup;
+    if (!lookup) lookup = &own_lookup;
     const auto load = [&](std::string_view path) -> std::optional<BitmapFont> {
-        auto font = load_font(data_dir, path);
+        auto font = load_font(data_dir, path, lookup);
         if (!font) return std::nullopt;
         return std::move(font).value();
     };

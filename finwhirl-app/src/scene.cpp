@@ -1,8 +1,11 @@
 #include "finwhirl_app/scene.hpp"
 
+#include "finwhirl_app/overlays.hpp"
+
 #include <algorithm>
 #include <cstdlib>
 #include <limits>
+#include <string>
 #include <string_view>
 
 namespace finwhirl::app {
@@ -661,30 +664,192 @@ void revovo_labels(const Board& b, const std::shared_ptr<const vexo::PixelImage>
     }
 }
 
+namespace {
+
+// --- The shop bar --------------------------------------------------------------
+
+constexpr Tint kLabelTint{110, 250, 110};
+constexpr Tint kMoneyTint{180, 255, 90};
+
+BitmapItem bitmap(const SharedCanvas& canvas, int64_t x, int64_t y, float z, Tint tint = {}) {
+    BitmapItem item;
+    item.canvas = canvas;
+    item.x = static_cast<float>(x);
+    item.y = static_cast<float>(y);
+    item.z = z;
+    item.tint = tint;
+    return item;
+}
+
+// The x of a slot as the scene centres over it: (58 - w) / 2 from its left.
+int64_t centred(int32_t slot_x, const vexo::PixelImage& canvas) {
+    return int64_t{slot_x} + (int64_t{finwhirl::SHOP_SLOT_WIDTH} - int64_t{canvas.width}) / 2;
+}
+
+// The left x of an item's bar slot, when the item is sold on this bar.
+std::optional<int32_t> slot_x(const Board& b, finwhirl::ShopItem item) {
+    const auto& slot = b.shop_bar.bar_slot[item];
+    if (!slot || *slot >= finwhirl::SHOP_SLOT_X.size()) return std::nullopt;
+    return finwhirl::SHOP_SLOT_X[*slot];
+}
+
+// Sold here and revealed.
+bool on_bar(const Board& b, finwhirl::ShopItem item) {
+    return b.shop_bar.bar_slot[item].has_value() && b.shop_bar.shown[item];
+}
+
+SharedCanvas cached_label(const FontSet& fonts, const std::string& key) {
+    const auto it = fonts.label_cache.find(key);
+    return it == fonts.label_cache.end() ? nullptr : it->second;
+}
+
+// The item under the cursor that may be bought: none while the level stands
+// or the food it sells is already at its best.
+finwhirl::ShopItem hovered_item(const Board& b, std::optional<finwhirl::IPoint> cursor) {
+    if (!cursor) return finwhirl::NO_ITEM;
+    const finwhirl::ShopItem item = finwhirl::shop_slot_at(b.shop_bar, cursor->x, cursor->y);
+    if (item == finwhirl::NO_ITEM || b.level_state != finwhirl::LevelState::Running) {
+        return finwhirl::NO_ITEM;
+    }
+    if (item == finwhirl::ITEM_FOOD_QUANTITY && b.food_quantity > 8) return finwhirl::NO_ITEM;
+    if (item == finwhirl::ITEM_FOOD_QUALITY && b.food_quality > 1) return finwhirl::NO_ITEM;
+    return item;
+}
+
+// The icon of a shop item over its button, if it has one.
+std::optional<SpriteItem> shop_icon(const Board& b, finwhirl::ShopItem item, int64_t x) {
+    const int64_t k = (int64_t{b.ticks} / 2) % 10;
+    switch (item) {
+        case finwhirl::ITEM_SMALL_FISH:
+            return sprite("IMAGE_SMALLSWIM", k, 0, x - 12, -15, 0.15f);
+        case finwhirl::ITEM_FOOD_QUALITY:
+            if (b.food_quality >= 2) return std::nullopt;
+            return sprite("IMAGE_FOOD", 0, int64_t{b.food_quality} + 1, x + 9, 6, 0.15f);
+        case finwhirl::ITEM_LARGE_FISH:
+            return sprite("IMAGE_SCL_RUZAZ", k, 0, x + 8, 6, 0.15f);
+        case finwhirl::ITEM_WEAPON:
+            if (b.weapon >= 12) return std::nullopt;
+            return sprite("IMAGE_LASERUPGRADES", int64_t{b.weapon} - 2, 0, x + 7, 6, 0.15f);
+        case finwhirl::ITEM_EGG_PIECE:
+            if (b.egg_pieces < 1 || b.egg_pieces > 3) return std::nullopt;
+            return sprite("IMAGE_EGGPIECES", int64_t{b.egg_pieces} - 1, 0, x + 7, 6, 0.15f);
+        default:
+            return std::nullopt;
+    }
+}
+
+void push_shop_buttons(const Board& b, std::optional<finwhirl::IPoint> cursor, bool left_held,
+                       std::vector<SpriteItem>& out) {
+    const finwhirl::ShopItem hovered = hovered_item(b, cursor);
+    for (int i = 0; i < finwhirl::SHOP_ITEMS; ++i) {
+        const auto item = static_cast<finwhirl::ShopItem>(i);
+        if (!on_bar(b, item)) continue;
+        const auto x = slot_x(b, item);
+        if (!x) continue;
+        const int32_t f = b.shop_bar.flash[item];
+        if (f < 7) {
+            const std::string_view button = item != hovered ? "IMAGE_MENUBTNU"
+                                            : left_held     ? "IMAGE_MENUBTND"
+                                                            : "IMAGE_MENUBTNO";
+            out.push_back(sprite(button, 0, 0, *x, 3, 0.1f));
+            if (const auto icon = shop_icon(b, item, *x)) out.push_back(*icon);
+            if (f > 0) {
+                out.push_back(sprite("IMAGE_HATCHANIMATION", (6 - int64_t{f}) / 2, 0, *x, 3, 0.2f));
+            }
+        }
+        out.push_back(sprite("IMAGE_MENUBUTTONREFLECTION", 0, 0, *x, 3, 0.25f));
+    }
+}
+
+Tint tank_tint(int32_t tank) {
+    switch (tank) {
+        case 2: return Tint{220, 150, 150};
+        case 3: return Tint{125, 200, 215};
+        case 4: return Tint{60, 180, 80};
+        default: return Tint{165, 140, 80};
+    }
+}
+
+// The hint line hides for 5 ticks of every 32 while it blinks.
+bool hint_visible(const finwhirl::MessageLine& line) {
+    if (line.timer <= 0) return false;
+    return !(line.blink && (line.timer & 31) >= 27);
+}
+
+}  // namespace
+
 void shop_bar_scene(const Board& b, std::optional<finwhirl::IPoint> cursor, bool left_held,
-                    const BoardCanvases& canvases, std::vector<SpriteItem>& sprites,
+                    const FontSet& fonts, std::vector<SpriteItem>& sprites,
                     std::vector<BitmapItem>& bitmaps) {
-    // Still to come here, in this order: the menubar, the shop buttons with
-    // their icons, reveal animation and reflections (these read the cursor
-    // and left_held), the money flash, the help arrow, and the canvases of
-    // the money, the prices, the food-quantity label, the help texts and the
-    // tank label. They lie under the creatures (z 0.05 to 0.4).
-    (void)cursor;
-    (void)left_held;
-    (void)sprites;
+    sprites.push_back(sprite("IMAGE_MENUBAR", 0, 0, 0, 0, 0.05f));
+    push_shop_buttons(b, cursor, left_held, sprites);
 
-    // Still to come here: the hint line and the board's message dialog.
+    if (b.money_flash > 0 && b.money_flash % 20 < 10) {
+        sprites.push_back(sprite("IMAGE_MONEYFLASH", 0, 0, 545, 39, 0.3f));
+    }
+    const std::optional<HelpArrowText> help = help_arrow_text(b);
+    if (help) sprites.push_back(sprite("IMAGE_HELPARROW", 0, 0, help->arrow_x, 70, 0.35f));
 
-    revovo_labels(b, canvases.revovo, bitmaps);
+    if (const SharedCanvas& money = fonts.money_canvas) {
+        bitmaps.push_back(bitmap(money, 619 - int64_t{money->width}, 36, 0.4f, kMoneyTint));
+    }
 
-    // Still to come here: the pet-transform chooser.
+    for (int i = 0; i < finwhirl::SHOP_ITEMS; ++i) {
+        const auto item = static_cast<finwhirl::ShopItem>(i);
+        if (!on_bar(b, item)) continue;
+        const auto x = slot_x(b, item);
+        const SharedCanvas label = cached_label(fonts, counter_label(b, item));
+        if (x && label) bitmaps.push_back(bitmap(label, centred(*x, *label), 44, 0.225f, kLabelTint));
+    }
+
+    if (const auto key = food_quantity_key(b)) {
+        constexpr finwhirl::ShopItem food = finwhirl::ITEM_FOOD_QUANTITY;
+        const auto x = slot_x(b, food);
+        const SharedCanvas label = cached_label(fonts, *key);
+        if (b.shop_bar.flash[food] <= 6 && x && label) {
+            bitmaps.push_back(bitmap(label, centred(*x, *label), 8, 0.175f, kLabelTint));
+        }
+    }
+
+    if (help) {
+        if (const SharedCanvas first = cached_label(fonts, std::string(help->first_text))) {
+            bitmaps.push_back(bitmap(first, int64_t{help->first_x} - 4, int64_t{help->first_y} - 15,
+                                     0.375f, kLabelTint));
+        }
+        if (const SharedCanvas second = cached_label(fonts, std::string(help->second_text))) {
+            bitmaps.push_back(bitmap(second, int64_t{help->second_x} - 4,
+                                     int64_t{help->second_y} - 15, 0.375f, kLabelTint));
+        }
+    }
+
+    if (fonts.status_font && fonts.tank_label_canvas) {
+        BitmapItem label = bitmap(fonts.tank_label_canvas, 11, 0, 0.35f, tank_tint(b.tank));
+        label.y = static_cast<float>(470 - int64_t{fonts.status_font->layer.ascent}) - 4.0f;
+        bitmaps.push_back(label);
+    }
+
+    if (hint_visible(b.hint_line) && fonts.message_cache && fonts.message_cache->canvas) {
+        bitmaps.push_back(bitmap(fonts.message_cache->canvas, 90, 445, 11.7f));
+    }
+
+    if (fonts.board_dialog_state != 255 && fonts.board_dialog_canvas) {
+        bitmaps.push_back(
+            bitmap(fonts.board_dialog_canvas, BOARD_DIALOG_X, BOARD_DIALOG_Y, 12.0f));
+    }
+
+    revovo_labels(b, fonts.revovo_canvas, bitmaps);
+
+    if (b.chooser_state != 2 && fonts.chooser_cache && fonts.chooser_cache->canvas) {
+        bitmaps.push_back(bitmap(fonts.chooser_cache->canvas, 0, 0, 12.5f));
+    }
 }
 
 DrawList build_scene(const Board& board, std::optional<finwhirl::IPoint> cursor, bool left_held,
-                     const BoardCanvases& canvases) {
+                     FontSet& fonts, const ImageBank& images) {
+    build_board_overlay(fonts, board, images);
     DrawList list;
     board_scene(board, list.sprites);
-    shop_bar_scene(board, cursor, left_held, canvases, list.sprites, list.bitmaps);
+    shop_bar_scene(board, cursor, left_held, fonts, list.sprites, list.bitmaps);
     return list;
 }
 

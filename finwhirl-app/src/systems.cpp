@@ -9,7 +9,9 @@
 #include <utility>
 #include <variant>
 
+#include "finwhirl_app/overlays.hpp"
 #include "finwhirl_app/scene.hpp"
+#include "finwhirl_app/scene_screens.hpp"
 #include "vexo/image.hpp"
 
 namespace finwhirl::app {
@@ -177,17 +179,26 @@ void present_frame(GameWorld& world, Frame& frame) {
 
     // The screen's own picture.
     DrawList list;
+    std::optional<finwhirl::IPoint> point;
+    if (cursor.inside != 0) point = finwhirl::IPoint{cursor.x, cursor.y};
     switch (flow.mode) {
     case finwhirl::FlowMode::Playing:
         if (const finwhirl::Board* board = playing_board(flow)) {
-            std::optional<finwhirl::IPoint> point;
-            if (cursor.inside != 0) point = finwhirl::IPoint{cursor.x, cursor.y};
-            list = build_scene(*board, point, cursor.left_held, BoardCanvases{world.fonts.revovo_canvas});
+            list = build_scene(*board, point, cursor.left_held, world.fonts, world.images);
         }
         break;
     case finwhirl::FlowMode::LevelComplete:
+        // The screen's canvases are brought up to date before they are placed.
+        if (const auto* state = std::get_if<finwhirl::LevelCompleteState>(&flow.screen)) {
+            build_overlay(world.fonts, flow, world.images);
+            list = level_complete_scene(*state, world.fonts);
+        }
+        break;
     case finwhirl::FlowMode::PetSelect:
-        // The level-complete and pet-selection scenes are drawn here.
+        if (const auto* state = std::get_if<finwhirl::PetSelectState>(&flow.screen)) {
+            build_overlay(world.fonts, flow, world.images);
+            list = pet_select_scene(*state, point, cursor.left_held, world.fonts);
+        }
         break;
     case finwhirl::FlowMode::Title:
     case finwhirl::FlowMode::PreviewEnd:

@@ -4,6 +4,7 @@
 #include <fstream>
 #include <limits>
 #include <system_error>
+#include <unordered_map>
 
 #include "text_detail.hpp"
 #include "vexo/resources.hpp"
@@ -156,9 +157,10 @@ std::optional<std::vector<uint8_t>> read_bytes(const fs::path& file) {
 
 }  // namespace
 
-vexo::Result<BitmapFont, FontLoadError> load_font(const fs::path& data_dir, std::string_view path) {
+vexo::Result<BitmapFont, FontLoadError> load_font(const fs::path& data_dir, std::string_view path,
+                                                  vexo::PathLookup* lookup) {
     using Kind = FontLoadError::Kind;
-    const auto file = vexo::resolve_resource_path(data_dir, path);
+    const auto file = vexo::resolve_resource_path(data_dir, path, lookup);
     if (!file) return vexo::err(FontLoadError{Kind::Missing, std::string(path)});
     const auto bytes = read_bytes(*file);
     if (!bytes) return vexo::err(FontLoadError{Kind::Missing, std::string(path)});
@@ -179,7 +181,7 @@ vexo::Result<BitmapFont, FontLoadError> load_font(const fs::path& data_dir, std:
     const std::string image_name = slash == std::string_view::npos
                                        ? image_file
                                        : std::string(path.substr(0, slash)) + "/" + image_file;
-    auto image = vexo::load_image_with_mask(data_dir, image_name);
+    auto image = vexo::load_image_with_mask(data_dir, image_name, lookup);
     if (!image) return vexo::err(FontLoadError{Kind::BadImage, vexo::image_error_text(image.error())});
     font.layer_image = std::move(image).value();
     return font;
@@ -187,18 +189,34 @@ vexo::Result<BitmapFont, FontLoadError> load_font(const fs::path& data_dir, std:
 
 namespace {
 
-std::optional<BitmapFont> load_optional(const fs::path& dir, std::string_view path) {
-    auto font = load_font(dir, path);
-    if (!font) return std::nullopt;
-    return std::move(font).value();
-}
+// The fonts of one set by descriptor path. Several roles share files (the
+// 10-point outline font serves three of them): each file is read and decoded
+// once, and every role gets its own copy of the result.
+class FontFiles {
+public:
+    FontFiles(const fs::path& dir, vexo::PathLookup* lookup) : dir_(dir), lookup_(lookup) {}
+
+    std::optional<BitmapFont> get(std::string_view path) {
+        auto [place, added] = loaded_.try_emplace(std::string(path));
+        if (added) {
+            auto font = load_font(dir_, path, lookup_);
+            if (font) place->second = std::move(font).value();
+        }
+        return place->second;
+    }
+
+private:
+    const fs::path& dir_;
+    vexo::PathLookup* lookup_;
+    std::unordered_map<std::string, std::optional<BitmapFont>> loaded_;
+};
 
 // Every file is loaded, in order; the role exists only when all of them did.
 template <size_t N>
-std::optional<std::array<BitmapFont, N>> load_all(const fs::path& dir,
+std::optional<std::array<BitmapFont, N>> load_all(FontFiles& files,
                                                   const std::array<std::string_view, N>& paths) {
     std::array<std::optional<BitmapFont>, N> loaded;
-    for (size_t i = 0; i < N; ++i) loaded[i] = load_optional(dir, paths[i]);
+    for (size_t i = 0; i < N; ++i) loaded[i] = files.get(paths[i]);
     std::array<BitmapFont, N> out;
     for (size_t i = 0; i < N; ++i) {
         if (!loaded[i]) return std::nullopt;
@@ -209,15 +227,17 @@ std::optional<std::array<BitmapFont, N>> load_all(const fs::path& dir,
 
 }  // namespace
 
-FontSet load_font_set(const fs::path& data_dir) {
+FontSet load_font_set(const fs::path& data_dir, vexo::PathLookup* lookup) {
+    vexo::PathLookup own_lookup;
+    FontFiles files(data_dir, lookup ? lookup : &own_lookup);
     FontSet set;
-    set.status_font = load_optional(data_dir, STATUS_FONT_FILE);
-    set.dialog_fonts = load_all(data_dir, DIALOG_FONT_FILES);
-    set.screen_fonts = load_all(data_dir, SCREEN_FONT_FILES);
-    set.small_font = load_optional(data_dir, SMALL_FONT_FILE);
-    set.outline_font = load_optional(data_dir, OUTLINE_FONT_FILE);
-    set.label_font = load_optional(data_dir, LABEL_FONT_FILE);
-    set.message_fonts = load_all(data_dir, MESSAGE_FONT_FILES);
+    set.status_font = files.get(STATUS_FONT_FILE);
+    set.dialog_fonts = load_all(files, DIALOG_FONT_FILES);
+    set.screen_fonts = load_all(files, SCREEN_FONT_FILES);
+    set.small_font = files.get(SMALL_FONT_FILE);
+    set.outline_font = files.get(OUTLINE_FONT_FILE);
+    set.label_font = files.get(LABEL_FONT_FILE);
+    set.message_fonts = load_all(files, MESSAGE_FONT_FILES);
     return set;
 }
 

@@ -276,6 +276,33 @@ TEST_F(GeneratedInstall, ModuleFilesAreReadIgnoringCase) {
     EXPECT_EQ(read_music_file(in().dir.path, "music"), nullptr);  // a folder reads as nothing
 }
 
+TEST_F(GeneratedInstall, OneLookupServesTheWholeStartUpListingEachFolderOnce) {
+    size_t folders = 1;  // the data folder itself
+    for (const auto& e : fs::recursive_directory_iterator(in().dir.path)) folders += e.is_directory();
+
+    vexo::PathLookup lookup;
+    std::ostringstream warnings;
+    auto first = load_game(in().dir.path, /*no_music=*/true, warnings, &lookup);
+    ASSERT_TRUE(first.ok()) << load_error_line(first.error());
+    const size_t listings = lookup.listings();
+    EXPECT_GT(listings, 0u);  // masks, sounds and module names that miss their exact spelling
+    EXPECT_LE(listings, folders);
+    EXPECT_EQ(first->images.image_map, in().bank.image_map);
+    EXPECT_EQ(first->images.icon_map, in().bank.icon_map);
+    EXPECT_EQ(first->sounds.sounds, in().sound_bank.sounds);
+    ASSERT_NE(first->alien_module, nullptr);
+
+    // Loading again through the same lookup lists nothing more and finds
+    // the same files.
+    auto second = load_game(in().dir.path, true, warnings, &lookup);
+    ASSERT_TRUE(second.ok());
+    EXPECT_EQ(lookup.listings(), listings);
+    EXPECT_EQ(second->images.image_map, first->images.image_map);
+    EXPECT_EQ(second->sounds.sounds, first->sounds.sounds);
+    ASSERT_NE(second->alien_module, nullptr);
+    EXPECT_EQ(*second->alien_module, *first->alien_module);
+}
+
 // ---------------------------------------------------------------------------
 // Small installs made in the test
 

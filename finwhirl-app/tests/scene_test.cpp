@@ -8,7 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "finwhirl_app/overlays.hpp"
 #include "finwhirl_app/scene.hpp"
+#include "text_fixtures.hpp"
 
 namespace {
 
@@ -27,7 +29,8 @@ using finwhirl::StarcatcherRec;
 using finwhirl::WarpIn;
 using finwhirl::app::BitmapItem;
 using finwhirl::app::board_scene;
-using finwhirl::app::BoardCanvases;
+using finwhirl::app::FontSet;
+using finwhirl::app::ImageBank;
 using finwhirl::app::build_scene;
 using finwhirl::app::DrawList;
 using finwhirl::app::SpriteItem;
@@ -163,8 +166,15 @@ TEST(BoardScene, EmptyBoardDrawsTheTankOnly) {
     };
     EXPECT_EQ(all_items(b), expected);
 
-    const DrawList list = build_scene(b, std::nullopt, false, BoardCanvases{});
-    EXPECT_EQ(list.sprites.size(), expected.size());
+    // With no shop item shown and no font, the whole scene adds the empty
+    // menubar alone.
+    FontSet fonts;
+    const DrawList list = build_scene(b, std::nullopt, false, fonts, ImageBank{});
+    std::vector<Item> scene;
+    for (const SpriteItem& s : list.sprites) scene.push_back(from(s));
+    std::vector<Item> with_bar = expected;
+    with_bar.push_back(S("IMAGE_MENUBAR", 0, 0, 0, 0, 0.05f));
+    EXPECT_EQ(scene, with_bar);
     EXPECT_TRUE(list.bitmaps.empty());
 }
 
@@ -1115,7 +1125,9 @@ TEST(BuildScene, RevovoLabelsOverTransformingPets) {
     b.pets = {still, devuzu};
 
     const auto label = canvas(60, 20);
-    const DrawList list = build_scene(b, finwhirl::IPoint{5, 5}, true, BoardCanvases{label});
+    FontSet fonts;
+    fonts.revovo_canvas = label;
+    const DrawList list = build_scene(b, finwhirl::IPoint{5, 5}, true, fonts, ImageBank{});
     ASSERT_EQ(list.bitmaps.size(), 3u);
     const struct {
         float x, y;
@@ -1136,14 +1148,495 @@ TEST(BuildScene, RevovoLabelsOverTransformingPets) {
 
     // A label wider than the box sits centred over it; the halving truncates
     // toward zero.
-    const DrawList wide = build_scene(b, std::nullopt, false, BoardCanvases{canvas(95, 1)});
+    fonts.revovo_canvas = canvas(95, 1);
+    const DrawList wide = build_scene(b, std::nullopt, false, fonts, ImageBank{});
     ASSERT_EQ(wide.bitmaps.size(), 3u);
     EXPECT_EQ(wide.bitmaps[0].x, 132.0f);  // 100 + 65 / 2
     EXPECT_EQ(wide.bitmaps[1].x, -14.0f);  // -7 + (-15) / 2
     EXPECT_EQ(wide.bitmaps[1].y, 91.0f);
 
     // Without the label's canvas nothing is placed.
-    EXPECT_TRUE(build_scene(b, std::nullopt, false, BoardCanvases{}).bitmaps.empty());
+    FontSet none;
+    EXPECT_TRUE(build_scene(b, std::nullopt, false, none, ImageBank{}).bitmaps.empty());
+}
+
+// ---------------------------------------------------------------------------
+// The shop bar
+
+using finwhirl::IPoint;
+using finwhirl::LevelState;
+using finwhirl::ShopItem;
+using finwhirl::app::shop_bar_scene;
+using SharedCanvas = std::shared_ptr<const vexo::PixelImage>;
+
+struct ShopScene {
+    std::vector<Item> sprites;
+    std::vector<BitmapItem> bitmaps;
+};
+
+ShopScene shop_scene(const Board& b, std::optional<IPoint> cursor = std::nullopt,
+                     bool left_held = false, const FontSet& fonts = FontSet{}) {
+    std::vector<SpriteItem> sprites;
+    ShopScene out;
+    shop_bar_scene(b, cursor, left_held, fonts, sprites, out.bitmaps);
+    for (const SpriteItem& s : sprites) out.sprites.push_back(from(s));
+    return out;
+}
+
+// The items of one image.
+std::vector<Item> only(const std::vector<Item>& items, const std::string& image) {
+    std::vector<Item> out;
+    for (const Item& i : items)
+        if (i.image == image) out.push_back(i);
+    return out;
+}
+
+// The bitmap items of one depth.
+std::vector<BitmapItem> at_depth(const std::vector<BitmapItem>& items, float z) {
+    std::vector<BitmapItem> out;
+    for (const BitmapItem& i : items)
+        if (i.z == z) out.push_back(i);
+    return out;
+}
+
+// A board of the shop table's tank and level with every item it sells shown.
+Board revealed_shop(int32_t tank, int32_t level) {
+    Board b;
+    b.tank = tank;
+    b.level = level;
+    b.shop_bar = finwhirl::shop_config(tank, level);
+    for (size_t i = 0; i < b.shop_bar.shown.size(); ++i)
+        b.shop_bar.shown[i] = b.shop_bar.bar_slot[i].has_value();
+    return b;
+}
+
+// A board showing the items at the given bar slots, each flash 0.
+Board bar(std::vector<std::pair<ShopItem, uint64_t>> items) {
+    Board b;
+    for (const auto& [item, slot] : items) {
+        b.shop_bar.bar_slot[item] = slot;
+        b.shop_bar.shown[item] = true;
+        b.shop_bar.prices[item] = 100;
+    }
+    return b;
+}
+
+FontSet scene_fonts() {
+    FontSet fonts;
+    fonts.status_font = text_fixtures::sized_font(12);
+    fonts.small_font = text_fixtures::sized_font(8);
+    fonts.outline_font = text_fixtures::sized_font(13);
+    fonts.label_font = text_fixtures::sized_font(11);
+    fonts.message_fonts =
+        std::array<finwhirl::app::BitmapFont, 2>{text_fixtures::sized_font(14), text_fixtures::sized_font(14)};
+    return fonts;
+}
+
+TEST(ShopBar, EachLevelOfTheShopTable) {
+    // Item, slot x and price label of every item sold, in item order.
+    struct Slot {
+        ShopItem item;
+        int32_t x;
+        std::string price;
+    };
+    const Slot fish{0, 18, "$100"}, quality{2, 87, "$200"}, quantity{3, 144, "$300"};
+    const Slot large{4, 217, "$1000"}, potion{5, 217, "$250"}, starcatcher{6, 290, "$750"};
+    const Slot weapon{10, 363, "$1000"};
+    const auto egg = [](std::string price) { return Slot{11, 436, std::move(price)}; };
+    const struct {
+        int32_t tank, level;
+        std::vector<Slot> slots;
+    } cases[] = {
+        {1, 1, {fish, egg("$150")}},
+        {1, 2, {fish, quality, quantity, egg("$500")}},
+        {1, 3, {fish, quality, quantity, large, weapon, egg("$2000")}},
+        {1, 4, {fish, quality, quantity, large, weapon, egg("$3000")}},
+        {1, 5, {fish, quality, quantity, large, weapon, egg("$5000")}},
+        {2, 1, {fish, quality, quantity, potion, egg("$750")}},
+        {2, 2, {fish, quality, quantity, potion, starcatcher, weapon, egg("$3000")}},
+        {2, 3, {fish, quality, quantity, potion, starcatcher, weapon, egg("$5000")}},
+        {2, 4, {fish, quality, quantity, potion, starcatcher, weapon, egg("$7500")}},
+        {2, 5, {fish, quality, quantity, potion, starcatcher, weapon, egg("$10000")}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "tank " << c.tank << "-" << c.level);
+        const Board b = revealed_shop(c.tank, c.level);
+        FontSet fonts = scene_fonts();
+        const DrawList list = build_scene(b, std::nullopt, false, fonts, ImageBank{});
+        std::vector<Item> sprites;
+        for (const SpriteItem& s : list.sprites) sprites.push_back(from(s));
+
+        // The bar, then per item its button, its icon (food quantity, potion
+        // and starcatcher have none) and its reflection.
+        std::vector<Item> expected = {S("IMAGE_MENUBAR", 0, 0, 0, 0, 0.05f)};
+        for (const Slot& slot : c.slots) {
+            expected.push_back(S("IMAGE_MENUBTNU", 0, 0, slot.x, 3, 0.1f));
+            switch (slot.item) {
+                case 0: expected.push_back(S("IMAGE_SMALLSWIM", 0, 0, slot.x - 12, -15, 0.15f)); break;
+                case 2: expected.push_back(S("IMAGE_FOOD", 0, 1, slot.x + 9, 6, 0.15f)); break;
+                case 4: expected.push_back(S("IMAGE_SCL_RUZAZ", 0, 0, slot.x + 8, 6, 0.15f)); break;
+                case 10: expected.push_back(S("IMAGE_LASERUPGRADES", 0, 0, slot.x + 7, 6, 0.15f)); break;
+                case 11: expected.push_back(S("IMAGE_EGGPIECES", 0, 0, slot.x + 7, 6, 0.15f)); break;
+                default: break;
+            }
+            expected.push_back(S("IMAGE_MENUBUTTONREFLECTION", 0, 0, slot.x, 3, 0.25f));
+        }
+        ASSERT_GE(sprites.size(), TANK_ITEMS);
+        EXPECT_EQ(std::vector<Item>(sprites.begin() + TANK_ITEMS, sprites.end()), expected);
+
+        // Each price centred under its slot.
+        const auto prices = at_depth(list.bitmaps, 0.225f);
+        ASSERT_EQ(prices.size(), c.slots.size());
+        for (size_t i = 0; i < prices.size(); ++i) {
+            SCOPED_TRACE(c.slots[i].price);
+            const SharedCanvas& canvas = fonts.label_cache.at(c.slots[i].price);
+            EXPECT_EQ(prices[i].canvas, canvas);
+            EXPECT_EQ(prices[i].x, static_cast<float>(c.slots[i].x + (58 - int32_t(canvas->width)) / 2));
+            EXPECT_EQ(prices[i].y, 44.0f);
+            EXPECT_EQ(prices[i].tint, (Tint{110, 250, 110}));
+        }
+    }
+}
+
+TEST(ShopBar, ButtonLookFollowsTheCursor) {
+    // Small fish in slot 0 (x 18), food quality in slot 1 (x 87).
+    const struct {
+        const char* name;
+        std::optional<IPoint> cursor;
+        bool held;
+        LevelState state;
+        int32_t quality;
+        std::string fish, food;
+    } cases[] = {
+        {"outside the window", std::nullopt, true, LevelState::Running, 0, "IMAGE_MENUBTNU", "IMAGE_MENUBTNU"},
+        {"over the fish", IPoint{18, 3}, false, LevelState::Running, 0, "IMAGE_MENUBTNO", "IMAGE_MENUBTNU"},
+        {"held over the fish", IPoint{75, 62}, true, LevelState::Running, 0, "IMAGE_MENUBTND", "IMAGE_MENUBTNU"},
+        {"below the bar", IPoint{30, 63}, true, LevelState::Running, 0, "IMAGE_MENUBTNU", "IMAGE_MENUBTNU"},
+        {"between the slots", IPoint{76, 20}, false, LevelState::Running, 0, "IMAGE_MENUBTNU", "IMAGE_MENUBTNU"},
+        {"board stands", IPoint{30, 20}, true, LevelState::GameOver, 0, "IMAGE_MENUBTNU", "IMAGE_MENUBTNU"},
+        {"over the food", IPoint{100, 20}, false, LevelState::Running, 1, "IMAGE_MENUBTNU", "IMAGE_MENUBTNO"},
+        {"over the best food", IPoint{100, 20}, true, LevelState::Running, 2, "IMAGE_MENUBTNU", "IMAGE_MENUBTNU"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Board b = bar({{0, 0}, {2, 1}});
+        b.level_state = c.state;
+        b.food_quality = c.quality;
+        const auto scene = shop_scene(b, c.cursor, c.held);
+        ASSERT_GE(scene.sprites.size(), 4u);
+        EXPECT_EQ(scene.sprites[1].image, c.fish);
+        const auto food = only(scene.sprites, c.food);
+        EXPECT_TRUE(std::any_of(food.begin(), food.end(), [](const Item& i) { return i.x == 87; }));
+    }
+    // The full food quantity is never hovered either.
+    Board b = bar({{3, 2}});
+    b.food_quantity = 9;
+    EXPECT_EQ(shop_scene(b, IPoint{150, 20}).sprites[1].image, "IMAGE_MENUBTNU");
+    b.food_quantity = 8;
+    EXPECT_EQ(shop_scene(b, IPoint{150, 20}).sprites[1].image, "IMAGE_MENUBTNO");
+}
+
+TEST(ShopBar, RevealFlash) {
+    // Two ticks of reflection alone, six of the hatch animation over the
+    // button, then the button alone.
+    const struct {
+        int32_t flash;
+        int32_t hatch_column;  // -1: none
+        bool button;
+    } cases[] = {{9, -1, false}, {8, -1, false}, {7, -1, false}, {6, 0, true}, {5, 0, true},
+                 {4, 1, true},   {3, 1, true},   {2, 2, true},   {1, 2, true}, {0, -1, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.flash);
+        Board b = bar({{4, 5}});  // large fish at x 363
+        b.shop_bar.flash[4] = c.flash;
+        FontSet fonts;
+        fonts.label_cache["$100"] = canvas(30, 10);
+        const auto scene = shop_scene(b, IPoint{370, 10}, false, fonts);
+        std::vector<Item> expected = {S("IMAGE_MENUBAR", 0, 0, 0, 0, 0.05f)};
+        if (c.button) {
+            expected.push_back(S("IMAGE_MENUBTNO", 0, 0, 363, 3, 0.1f));
+            expected.push_back(S("IMAGE_SCL_RUZAZ", 0, 0, 371, 6, 0.15f));
+        }
+        if (c.hatch_column >= 0) expected.push_back(S("IMAGE_HATCHANIMATION", c.hatch_column, 0, 363, 3, 0.2f));
+        expected.push_back(S("IMAGE_MENUBUTTONREFLECTION", 0, 0, 363, 3, 0.25f));
+        EXPECT_EQ(scene.sprites, expected);
+        // The price shows whatever the flash.
+        ASSERT_EQ(scene.bitmaps.size(), 1u);
+        EXPECT_EQ(scene.bitmaps[0].x, 377.0f);
+    }
+}
+
+TEST(ShopBar, Icons) {
+    const struct {
+        const char* name;
+        ShopItem item;
+        int32_t ticks, quality, weapon, eggs;
+        std::optional<Item> icon;  // slot x 87
+    } cases[] = {
+        {"fish at tick 0", 0, 0, 0, 2, 1, S("IMAGE_SMALLSWIM", 0, 0, 75, -15, 0.15f)},
+        {"fish at tick 25", 0, 25, 0, 2, 1, S("IMAGE_SMALLSWIM", 2, 0, 75, -15, 0.15f)},
+        {"fish at tick 39", 0, 39, 0, 2, 1, S("IMAGE_SMALLSWIM", 9, 0, 75, -15, 0.15f)},
+        {"fish at tick 40", 0, 40, 0, 2, 1, S("IMAGE_SMALLSWIM", 0, 0, 75, -15, 0.15f)},
+        {"carnivore at tick 7", 4, 7, 0, 2, 1, S("IMAGE_SCL_RUZAZ", 3, 0, 95, 6, 0.15f)},
+        {"next food 1", 2, 0, 0, 2, 1, S("IMAGE_FOOD", 0, 1, 96, 6, 0.15f)},
+        {"next food 2", 2, 0, 1, 2, 1, S("IMAGE_FOOD", 0, 2, 96, 6, 0.15f)},
+        {"best food", 2, 0, 2, 2, 1, std::nullopt},
+        {"food quantity", 3, 0, 0, 2, 1, std::nullopt},
+        {"star potion", 5, 0, 0, 2, 1, std::nullopt},
+        {"starcatcher", 6, 0, 0, 2, 1, std::nullopt},
+        {"weapon 2", 10, 0, 0, 2, 1, S("IMAGE_LASERUPGRADES", 0, 0, 94, 6, 0.15f)},
+        {"weapon 5", 10, 0, 0, 5, 1, S("IMAGE_LASERUPGRADES", 3, 0, 94, 6, 0.15f)},
+        {"weapon 11", 10, 0, 0, 11, 1, S("IMAGE_LASERUPGRADES", 9, 0, 94, 6, 0.15f)},
+        {"weapon 12", 10, 0, 0, 12, 1, std::nullopt},
+        {"egg piece 1", 11, 0, 0, 2, 1, S("IMAGE_EGGPIECES", 0, 0, 94, 6, 0.15f)},
+        {"egg piece 3", 11, 0, 0, 2, 3, S("IMAGE_EGGPIECES", 2, 0, 94, 6, 0.15f)},
+        {"egg piece 4", 11, 0, 0, 2, 4, std::nullopt},
+        {"egg piece 0", 11, 0, 0, 2, 0, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Board b = bar({{c.item, 1}});
+        b.ticks = c.ticks;
+        b.food_quality = c.quality;
+        b.weapon = c.weapon;
+        b.egg_pieces = c.eggs;
+        const auto scene = shop_scene(b);
+        std::vector<Item> icons;
+        for (const Item& i : scene.sprites)
+            if (i.z == 0.15f) icons.push_back(i);
+        if (c.icon) {
+            EXPECT_EQ(icons, std::vector<Item>{*c.icon});
+        } else {
+            EXPECT_TRUE(icons.empty());
+        }
+    }
+}
+
+TEST(ShopBar, MoneyFlashBlinks) {
+    // Counting down from 70: off at 70, on 69 to 60, off 59 to 50, ...
+    std::vector<int32_t> on;
+    for (int32_t f = 71; f >= -1; --f) {
+        Board b;
+        b.money_flash = f;
+        const auto flash = only(shop_scene(b).sprites, "IMAGE_MONEYFLASH");
+        if (flash.empty()) continue;
+        EXPECT_EQ(flash, std::vector<Item>{S("IMAGE_MONEYFLASH", 0, 0, 545, 39, 0.3f)});
+        on.push_back(f);
+    }
+    std::vector<int32_t> expected;
+    for (int32_t f = 71; f >= 1; --f)
+        if (f % 20 < 10) expected.push_back(f);
+    EXPECT_EQ(on, expected);
+    EXPECT_EQ(on.front(), 69);
+    EXPECT_EQ(on.back(), 1);
+}
+
+TEST(ShopBar, HelpArrowWithItsTexts) {
+    Board b;
+    b.reveal_steps[1] = true;  // the egg piece
+    FontSet fonts = scene_fonts();
+    const DrawList list = build_scene(b, std::nullopt, false, fonts, ImageBank{});
+    std::vector<Item> sprites;
+    for (const SpriteItem& s : list.sprites) sprites.push_back(from(s));
+    EXPECT_EQ(only(sprites, "IMAGE_HELPARROW"),
+              std::vector<Item>{S("IMAGE_HELPARROW", 0, 0, 460, 70, 0.35f)});
+    const auto texts = at_depth(list.bitmaps, 0.375f);
+    ASSERT_EQ(texts.size(), 2u);
+    EXPECT_EQ(texts[0].canvas, fonts.label_cache.at("Click here to"));
+    EXPECT_EQ(texts[0].x, 481.0f);
+    EXPECT_EQ(texts[0].y, 80.0f);
+    EXPECT_EQ(texts[1].canvas, fonts.label_cache.at("buy egg piece!"));
+    EXPECT_EQ(texts[1].x, 476.0f);
+    EXPECT_EQ(texts[1].y, 92.0f);
+    for (const BitmapItem& t : texts) EXPECT_EQ(t.tint, (Tint{110, 250, 110}));
+
+    // Without the label font the arrow still shows, its texts do not.
+    FontSet bare;
+    const auto scene = shop_scene(b, std::nullopt, false, bare);
+    EXPECT_EQ(only(scene.sprites, "IMAGE_HELPARROW").size(), 1u);
+    EXPECT_TRUE(scene.bitmaps.empty());
+}
+
+TEST(ShopBar, FoodQuantityLabel) {
+    const struct {
+        const char* name;
+        int32_t quantity, flash;
+        bool enabled;
+        bool shown;
+    } cases[] = {
+        {"quantity 3", 3, 0, true, true},
+        {"flash 6", 3, 6, true, true},
+        {"flash 7", 3, 7, true, false},
+        {"quantity 8", 8, 0, true, true},
+        {"quantity 9", 9, 0, true, false},
+        {"not sold here", 3, 0, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Board b = bar({{3, 2}});  // x 144
+        b.food_quantity = c.quantity;
+        b.shop_bar.flash[3] = c.flash;
+        if (!c.enabled) b.shop_bar.bar_slot[3].reset();
+        FontSet fonts;
+        const SharedCanvas next = canvas(21, 20);
+        std::string key = "#";
+        key += std::to_string(c.quantity + 1);
+        fonts.label_cache[key] = next;
+        fonts.label_cache["#10"] = next;
+        const auto labels = at_depth(shop_scene(b, std::nullopt, false, fonts).bitmaps, 0.175f);
+        if (!c.shown) {
+            EXPECT_TRUE(labels.empty());
+            continue;
+        }
+        ASSERT_EQ(labels.size(), 1u);
+        EXPECT_EQ(labels[0].canvas, next);
+        EXPECT_EQ(labels[0].x, 162.0f);  // 144 + 37 / 2
+        EXPECT_EQ(labels[0].y, 8.0f);
+        EXPECT_EQ(labels[0].tint, (Tint{110, 250, 110}));
+    }
+    // The label of the quantity the next purchase gives, composed by the
+    // overlay: quantity 3 shows "4".
+    Board b = bar({{3, 2}});
+    b.food_quantity = 3;
+    FontSet fonts = scene_fonts();
+    const DrawList list = build_scene(b, std::nullopt, false, fonts, ImageBank{});
+    const auto labels = at_depth(list.bitmaps, 0.175f);
+    ASSERT_EQ(labels.size(), 1u);
+    EXPECT_EQ(*labels[0].canvas, finwhirl::app::text_canvas(*fonts.outline_font, "4"));
+}
+
+TEST(ShopBar, HintLineBlinks) {
+    const struct {
+        int32_t timer;
+        bool blink;
+        bool visible;
+    } cases[] = {
+        {58, true, true},   {59, true, false},  {63, true, false},  {64, true, true},
+        {26, true, true},   {27, true, false},  {31, true, false},  {32, true, true},
+        {59, false, true},  {1, false, true},   {0, false, false},  {-5, false, false},
+        {0, true, false},   {-5, true, false},  {475, true, false}, {480, true, true},
+    };
+    FontSet fonts;
+    const SharedCanvas line = canvas(460, 20);
+    fonts.message_cache = finwhirl::app::MessageCanvas{"x", false, line};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.timer << (c.blink ? " blinking" : ""));
+        Board b;
+        b.hint_line.timer = c.timer;
+        b.hint_line.blink = c.blink;
+        const auto hints = at_depth(shop_scene(b, std::nullopt, false, fonts).bitmaps, 11.7f);
+        if (!c.visible) {
+            EXPECT_TRUE(hints.empty());
+            continue;
+        }
+        ASSERT_EQ(hints.size(), 1u);
+        EXPECT_EQ(hints[0].canvas, line);
+        EXPECT_EQ(hints[0].x, 90.0f);
+        EXPECT_EQ(hints[0].y, 445.0f);
+        EXPECT_EQ(hints[0].tint, Tint{});
+    }
+}
+
+TEST(ShopBar, TankLabelTintedByTank) {
+    const struct {
+        int32_t tank;
+        Tint tint;
+    } cases[] = {{0, {165, 140, 80}}, {1, {165, 140, 80}},  {2, {220, 150, 150}},
+                 {3, {125, 200, 215}}, {4, {60, 180, 80}}, {5, {165, 140, 80}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.tank);
+        FontSet fonts;
+        fonts.status_font = text_fixtures::sized_font(12);
+        fonts.tank_label_canvas = canvas(50, 20);
+        Board b;
+        b.tank = c.tank;
+        const auto labels = at_depth(shop_scene(b, std::nullopt, false, fonts).bitmaps, 0.35f);
+        ASSERT_EQ(labels.size(), 1u);
+        EXPECT_EQ(labels[0].x, 11.0f);
+        EXPECT_EQ(labels[0].y, 454.0f);  // 470 - 12 - 4
+        EXPECT_EQ(labels[0].tint, c.tint);
+    }
+    // The canvas alone does not place it: the status font gives its line.
+    FontSet fonts;
+    fonts.tank_label_canvas = canvas(50, 20);
+    EXPECT_TRUE(shop_scene(Board{}, std::nullopt, false, fonts).bitmaps.empty());
+}
+
+TEST(ShopBar, CanvasesInPushOrder) {
+    Board b = bar({{0, 0}});
+    b.reveal_steps[0] = true;
+    b.hint_line.timer = 10;
+    b.chooser_state = 0;
+    b.level_state = LevelState::GameOver;
+    Pet pet;
+    pet.transforming = 1;
+    pet.box_x = 100;
+    pet.box_y = 100;
+    b.pets = {pet};
+
+    FontSet fonts;
+    fonts.status_font = text_fixtures::sized_font(10);
+    const SharedCanvas money = canvas(40, 20), price = canvas(30, 10), first = canvas(60, 12),
+                       second = canvas(50, 12), tank = canvas(50, 20), hint = canvas(460, 20),
+                       dialog = canvas(348, 210), revovo = canvas(40, 20), chooser = canvas(640, 480);
+    fonts.money_canvas = money;
+    fonts.label_cache["$100"] = price;
+    fonts.label_cache["Click here to"] = first;
+    fonts.label_cache["buy fish!"] = second;
+    fonts.tank_label_canvas = tank;
+    fonts.message_cache = finwhirl::app::MessageCanvas{"hint", false, hint};
+    fonts.board_dialog_state = 1;
+    fonts.board_dialog_canvas = dialog;
+    fonts.revovo_canvas = revovo;
+    fonts.chooser_cache = finwhirl::app::ChooserCanvas{{}, chooser};
+
+    const struct {
+        SharedCanvas canvas;
+        float x, y, z;
+        Tint tint;
+    } expected[] = {
+        {money, 579.0f, 36.0f, 0.4f, {180, 255, 90}},
+        {price, 32.0f, 44.0f, 0.225f, {110, 250, 110}},
+        {first, 61.0f, 80.0f, 0.375f, {110, 250, 110}},
+        {second, 79.0f, 92.0f, 0.375f, {110, 250, 110}},
+        {tank, 11.0f, 456.0f, 0.35f, {165, 140, 80}},
+        {hint, 90.0f, 445.0f, 11.7f, {}},
+        {dialog, 143.0f, 142.0f, 12.0f, {}},
+        {revovo, 120.0f, 162.0f, 3.9f, {170, 255, 170}},
+        {chooser, 0.0f, 0.0f, 12.5f, {}},
+    };
+    const auto scene = shop_scene(b, std::nullopt, false, fonts);
+    ASSERT_EQ(scene.bitmaps.size(), std::size(expected));
+    for (size_t i = 0; i < scene.bitmaps.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(scene.bitmaps[i].canvas, expected[i].canvas);
+        EXPECT_EQ(scene.bitmaps[i].x, expected[i].x);
+        EXPECT_EQ(scene.bitmaps[i].y, expected[i].y);
+        EXPECT_EQ(scene.bitmaps[i].z, expected[i].z);
+        EXPECT_EQ(scene.bitmaps[i].tint, expected[i].tint);
+    }
+
+    // The dialog shows while a state is composed, the chooser while it is
+    // open; their canvases stay in the caches meanwhile.
+    b.chooser_state = 2;
+    fonts.board_dialog_state = 255;
+    for (const BitmapItem& item : shop_scene(b, std::nullopt, false, fonts).bitmaps) {
+        EXPECT_NE(item.canvas, dialog);
+        EXPECT_NE(item.canvas, chooser);
+    }
+}
+
+TEST(ShopBar, ShopItemsNotSoldOrNotShown) {
+    // Shown needs a bar slot; a slot needs the shown flag.
+    Board b;
+    b.shop_bar.shown[0] = true;        // no slot: not drawn
+    b.shop_bar.bar_slot[4] = 3;        // not shown: not drawn
+    b.shop_bar.prices[4] = 100;
+    FontSet fonts;
+    fonts.label_cache["$100"] = canvas(30, 10);
+    const auto scene = shop_scene(b, IPoint{30, 10}, true, fonts);
+    EXPECT_EQ(scene.sprites, std::vector<Item>{S("IMAGE_MENUBAR", 0, 0, 0, 0, 0.05f)});
+    EXPECT_TRUE(scene.bitmaps.empty());
 }
 
 }  // namespace

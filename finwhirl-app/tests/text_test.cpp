@@ -368,9 +368,12 @@ TEST(LoadFont, ReportsEachFailure) {
 TEST(LoadFontSet, FillsEveryRoleFromTheGeneratedFonts) {
     FontDir d("set_all");
     gendata::write_fonts(d.dir);
-    const finwhirl::app::FontSet set = finwhirl::app::load_font_set(d.dir);
+    vexo::PathLookup lookup;
+    const finwhirl::app::FontSet set = finwhirl::app::load_font_set(d.dir, &lookup);
     ASSERT_TRUE(set.status_font && set.dialog_fonts && set.screen_fonts && set.small_font &&
                 set.outline_font && set.label_font && set.message_fonts);
+    // Every image tries names that do not exist; "data" is listed once for all.
+    EXPECT_EQ(lookup.listings(), 1u);
     // The generated fonts carry their point size as ascent: each role got its files in order.
     EXPECT_EQ(set.status_font->layer.ascent, 12);
     EXPECT_EQ((*set.dialog_fonts)[0].layer.ascent, 15);

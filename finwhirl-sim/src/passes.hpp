@@ -11,6 +11,8 @@
 
 namespace finwhirl {
 
+struct PetAction;
+
 // What one tick hands from one pass to a later one. Made empty at the start
 // of the passes and dropped at the end of the tick.
 struct TickNotes {
@@ -80,6 +82,14 @@ void other_pets_pass(Board& board);
 
 // Swimming pets and their effects; guppies born here go to `notes.born`.
 void swimming_pet_pass(Board& board, TickNotes& notes);
+
+// Carries out what swimming pet `index` asked for in its turn of the pass;
+// `before` is its box before its step. A pet that turns back is replaced by a
+// new REVOVO at the end of the list and the result is false (the next pet
+// has moved into `index`); otherwise the effects run in their fixed order and
+// the result is true.
+bool apply_pet_action(Board& board, size_t index, const PetAction& action, IPoint before,
+                      TickNotes& notes);
 
 // Missiles and strikes.
 void projectile_pass(Board& board);

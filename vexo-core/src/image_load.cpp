@@ -458,17 +458,18 @@ Result<PixelImage, ImageError> decode_image_file(const fs::path& path) {
     return std::move(r).value();
 }
 
-Result<PixelImage, ImageError> load_image_with_mask(const fs::path& data_dir, std::string_view name) {
+Result<PixelImage, ImageError> load_image_with_mask(const fs::path& data_dir, std::string_view name,
+                                                    PathLookup* lookup) {
     std::optional<PixelImage> colour;
-    if (auto file = resolve_first_candidate(data_dir, name, kImageExtensions)) {
+    if (auto file = resolve_first_candidate(data_dir, name, kImageExtensions, lookup)) {
         auto r = decode_image_file(*file);
         if (!r) return err(r.error());
         colour = std::move(r).value();
     }
 
     const auto [first_mask, second_mask] = mask_names(name);
-    auto mask_file = resolve_first_candidate(data_dir, first_mask, kImageExtensions);
-    if (!mask_file) mask_file = resolve_first_candidate(data_dir, second_mask, kImageExtensions);
+    auto mask_file = resolve_first_candidate(data_dir, first_mask, kImageExtensions, lookup);
+    if (!mask_file) mask_file = resolve_first_candidate(data_dir, second_mask, kImageExtensions, lookup);
     std::optional<PixelImage> mask;
     if (mask_file) {
         auto r = decode_image_file(*mask_file);
@@ -493,13 +494,14 @@ Result<PixelImage, ImageError> load_image_with_mask(const fs::path& data_dir, st
 }
 
 Result<PixelImage, ImageError> load_resource_image(const fs::path& data_dir,
-                                                   const ManifestResource::Image& entry) {
-    auto loaded = load_image_with_mask(data_dir, entry.path);
+                                                   const ManifestResource::Image& entry,
+                                                   PathLookup* lookup) {
+    auto loaded = load_image_with_mask(data_dir, entry.path, lookup);
     if (!loaded) return err(loaded.error());
     PixelImage image = std::move(loaded).value();
 
     if (entry.alphaimage) {
-        auto mask = load_image_with_mask(data_dir, *entry.alphaimage);
+        auto mask = load_image_with_mask(data_dir, *entry.alphaimage, lookup);
         if (!mask) return err(mask.error());
         if (mask->width != image.width || mask->height != image.height) {
             return err(mask_size_error(entry.path, *entry.alphaimage));
@@ -508,7 +510,7 @@ Result<PixelImage, ImageError> load_resource_image(const fs::path& data_dir,
     }
 
     if (entry.alphagrid) {
-        auto grid = load_image_with_mask(data_dir, *entry.alphagrid);
+        auto grid = load_image_with_mask(data_dir, *entry.alphagrid, lookup);
         if (!grid) return err(grid.error());
         const uint32_t cols = static_cast<uint32_t>(std::max(entry.cols, 1));
         const uint32_t rows = static_cast<uint32_t>(std::max(entry.rows, 1));

@@ -38,6 +38,12 @@ char ascii_lower(char c) {
     return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
 }
 
+std::string ascii_lowered(std::string_view s) {
+    std::string out(s);
+    for (char& c : out) c = ascii_lower(c);
+    return out;
+}
+
 bool equal_ignoring_ascii_case(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;
     for (size_t i = 0; i < a.size(); ++i) {
@@ -127,6 +133,34 @@ std::optional<fs::path> find_entry_ignoring_case(const fs::path& dir, std::strin
 
 }  // namespace
 
+std::optional<fs::path> PathLookup::find_ignoring_case(const fs::path& folder,
+                                                       std::string_view component) {
+    auto [place, added] = folders_.try_emplace(folder.native());
+    Folder& entries = place->second;
+    if (added) {
+        // The same walk as the uncached lookup makes: entries in the order
+        // the file system returns them, the listing ending at the first entry
+        // that cannot be read. Of several names equal ignoring case the
+        // first listed is kept, which is the one that lookup would take.
+        ++listings_;
+        std::error_code ec;
+        fs::directory_iterator it(folder, ec);
+        if (!ec) {
+            entries.listed = true;
+            for (; it != fs::directory_iterator(); it.increment(ec)) {
+                if (ec) break;
+                fs::path name = it->path().filename();
+                entries.first_by_folded_name.try_emplace(
+                    ascii_lowered(utf8_lossy(name.native())), std::move(name));
+            }
+        }
+    }
+    if (!entries.listed) return std::nullopt;
+    const auto found = entries.first_by_folded_name.find(ascii_lowered(component));
+    if (found == entries.first_by_folded_name.end()) return std::nullopt;
+    return folder / found->second;
+}
+
 Result<fs::path, DataDirError> check_install(const fs::path& dir) {
     for (std::string_view entry : kRequiredEntries) {
         if (!path_exists(dir / entry)) {
@@ -155,7 +189,8 @@ fs::path join_data_path(const fs::path& dir, std::string_view name) {
     return dir / with_forward_slashes(name);
 }
 
-std::optional<fs::path> resolve_resource_path(const fs::path& dir, std::string_view name) {
+std::optional<fs::path> resolve_resource_path(const fs::path& dir, std::string_view name,
+                                              PathLookup* lookup) {
     const std::string slashed = with_forward_slashes(name);
     fs::path current = dir;
     std::string_view rest = slashed;
@@ -167,7 +202,8 @@ std::optional<fs::path> resolve_resource_path(const fs::path& dir, std::string_v
             fs::path exact = current / component;
             if (path_exists(exact)) {
                 current = std::move(exact);
-            } else if (auto found = find_entry_ignoring_case(current, component)) {
+            } else if (auto found = lookup ? lookup->find_ignoring_case(current, component)
+                                           : find_entry_ignoring_case(current, component)) {
                 current = std::move(*found);
             } else {
                 return std::nullopt;
@@ -180,12 +216,13 @@ std::optional<fs::path> resolve_resource_path(const fs::path& dir, std::string_v
 }
 
 std::optional<fs::path> resolve_first_candidate(const fs::path& dir, std::string_view name,
-                                                std::span<const std::string_view> extensions) {
+                                                std::span<const std::string_view> extensions,
+                                                PathLookup* lookup) {
     for (std::string_view extension : extensions) {
         std::string candidate(name);
         candidate += '.';
         candidate += extension;
-        if (auto found = resolve_resource_path(dir, candidate)) return found;
+        if (auto found = resolve_resource_path(dir, candidate, lookup)) return found;
     }
     return std::nullopt;
 }
@@ -250,12 +287,6 @@ std::string_view trim_unicode_space(std::string_view s) {
 // an unquoted value; other Unicode white space is part of them.
 bool attr_space(char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\f' || c == '\r';
-}
-
-std::string ascii_lowered(std::string_view s) {
-    std::string out(s);
-    for (char& c : out) c = ascii_lower(c);
-    return out;
 }
 
 // Reads the attributes of a tag from the text after its element name.

@@ -263,3 +263,88 @@ TEST_F(ResolvePath, FirstCandidateFollowsTheExtensionOrder) {
 }
 
 }  // namespace
+
+namespace {
+
+using PathLookupTest = TempDir;
+
+// The names that the table below looks up, in every way a name can find or
+// miss its file.
+constexpr const char* kLookupNames[] = {
+    "images/fish.png",       // exact
+    "IMAGES/Fish.PNG",       // case variants of folder and file
+    "images/FISH.png",       // exact folder, case variant inside it
+    "images/shark.png",      // two case variants listed, neither exact
+    "Images/SHARK.PNG",
+    "images/Shark.png",      // exact, although a variant is listed too
+    "Images\\Sub\\deep.jpg",  // backslashes, nested components
+    "images/sub/Deep.JPG",
+    "images/sub/none.jpg",   // missing in a listed folder
+    "MUSIC/alien.MO3",
+    "/images//fish.png/",    // empty components
+    "images/fish.pn",        // missing
+    "images/fish.png/x",     // a file taken as a folder: it cannot be listed
+    "IMAGES/FISH.PNG/X",
+    "nothing/fish.png",      // missing folder
+    "images/\xC3\x84.png",   // non-ASCII letters do not fold
+    "IMAGES/\xC3\xA4.PNG",
+    "images/\xEF\xBF\xBD" "A.png",  // an entry name that is not UTF-8
+    "",
+};
+
+TEST_F(PathLookupTest, GivesWhatTheUncachedLookupGivesAndListsEachFolderOnce) {
+    file("images/fish.png");
+    file("images/Shark.png");
+    file("images/SHARK.png");
+    file("images/sub/Deep.JPG");
+    file("images/\xC3\xA4.png");
+    file("images/\xFF" "a.png");
+    file("music/Alien.mo3");
+
+    vexo::PathLookup lookup;
+    // Twice over: the second round finds every folder already listed.
+    for (int round = 0; round < 2; ++round) {
+        for (const char* name : kLookupNames) {
+            SCOPED_TRACE(std::string("round ") + std::to_string(round) + ": " + name);
+            EXPECT_EQ(vexo::resolve_resource_path(root_, name, &lookup),
+                      vexo::resolve_resource_path(root_, name));
+        }
+    }
+    // The folder, images, images/sub, music and the file images/fish.png
+    // (whose listing fails); "nothing" is never reached.
+    EXPECT_EQ(lookup.listings(), 5u);
+
+    // Of two names equal ignoring case, the first listed is taken, as without
+    // the cache; the result keeps the entry's own bytes.
+    std::string first;
+    for (const auto& e : fs::directory_iterator(root_ / "images")) {
+        const std::string name = e.path().filename().string();
+        if (name == "Shark.png" || name == "SHARK.png") {
+            first = name;
+            break;
+        }
+    }
+    EXPECT_EQ(vexo::resolve_resource_path(root_, "images/shark.png", &lookup), root_ / "images" / first);
+}
+
+TEST_F(PathLookupTest, ExactNamesListNothingAndCandidatesShareTheListings) {
+    file("sounds/splash.ogg");
+    file("sounds/Bubble.au");
+    file("sounds/buzz.AU");
+    vexo::PathLookup lookup;
+    EXPECT_EQ(vexo::resolve_resource_path(root_, "sounds/splash.ogg", &lookup), root_ / "sounds/splash.ogg");
+    EXPECT_EQ(vexo::resolve_resource_path(root_, "sounds", &lookup), root_ / "sounds");
+    EXPECT_EQ(lookup.listings(), 0u);
+
+    const std::string_view ogg_au[] = {"ogg", "au"};
+    for (const char* name : {"sounds/splash", "sounds/bubble", "sounds/buzz", "Sounds\\none"}) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(vexo::resolve_first_candidate(root_, name, ogg_au, &lookup),
+                  vexo::resolve_first_candidate(root_, name, ogg_au));
+    }
+    EXPECT_EQ(vexo::resolve_first_candidate(root_, "sounds/bubble", ogg_au, &lookup),
+              root_ / "sounds/Bubble.au");
+    EXPECT_EQ(lookup.listings(), 2u);  // sounds, and the folder for "Sounds"
+}
+
+}  // namespace

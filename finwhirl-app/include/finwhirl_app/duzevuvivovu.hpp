@@ -24,8 +24,9 @@ GameState starting_game_state(const CommandLine& options, uint32_t seed);
 // The world of the systems from what start-up loaded: the menu fonts, the
 // sprite sheets (a missing sheet image warns on `warnings`), the images, the
 // dump folder (created now; a failure is ignored), the sounds, the music
-// bank and the fonts.
+// bank and the fonts. The font files are found through `lookup` (the
+// start-up's), or given none through one made for the call.
 GameWorld make_game_world(LoadedGame game, GameState state, const CommandLine& options,
-                          std::ostream& warnings);
+                          std::ostream& warnings, vexo::PathLookup* lookup = nullptr);
 
 }  // namespace finwhirl::app

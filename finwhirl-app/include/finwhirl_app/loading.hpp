@@ -3,6 +3,11 @@
 // the images derived from them, the preloaded sounds into the SoundBank, the
 // music library and the two module files. Everything is read and decoded
 // once, before the window opens; the game then draws and plays from memory.
+//
+// The files are found ignoring case through a vexo::PathLookup, so that each
+// folder is listed at most once however many names miss their exact
+// spelling. The functions that load many files take the caller's (one for
+// the whole start-up) or, given none, make their own for the call.
 
 #include <array>
 #include <cstdint>
@@ -104,21 +109,25 @@ vexo::Result<vexo::Manifest, LoadError> read_manifest(const std::filesystem::pat
 // tank masks, the title-page mask and the 40 x 40 pet icons. The first image
 // that cannot be loaded ends it with its error.
 vexo::Result<ImageBank, vexo::ImageError> prepare_images(const std::filesystem::path& data_dir,
-                                                         const vexo::Manifest& manifest);
+                                                         const vexo::Manifest& manifest,
+                                                         vexo::PathLookup* lookup = nullptr);
 
 // The playable bytes of one sound: the first manifest entry with the id must
 // be a Sound entry, its file is found with the extensions "ogg" then "au",
 // and an AU file is turned into WAV. None when any step fails.
 std::optional<std::vector<uint8_t>> load_sound_bytes(const std::filesystem::path& data_dir,
-                                                     const vexo::Manifest& manifest, std::string_view id);
+                                                     const vexo::Manifest& manifest, std::string_view id,
+                                                     vexo::PathLookup* lookup = nullptr);
 
 // The sounds of PRELOADED_SOUNDS that load; the others are left out
 // silently.
-SoundBank load_sounds(const std::filesystem::path& data_dir, const vexo::Manifest& manifest);
+SoundBank load_sounds(const std::filesystem::path& data_dir, const vexo::Manifest& manifest,
+                      vexo::PathLookup* lookup = nullptr);
 
 // A file under the data folder (found ignoring case), read whole; null when
 // it is missing or cannot be read.
-SharedBytes read_music_file(const std::filesystem::path& data_dir, std::string_view name);
+SharedBytes read_music_file(const std::filesystem::path& data_dir, std::string_view name,
+                            vexo::PathLookup* lookup = nullptr);
 
 // The music library, unless `no_music`; when it does not load, one line
 // "music disabled: {}" on `warnings` and null.
@@ -127,7 +136,8 @@ vexo::OpenMptLibraryRef load_music_library(bool no_music, std::ostream& warnings
 // The manifest, images, sounds, music library and module files, in this
 // order. Stops at the first fatal error.
 vexo::Result<LoadedGame, LoadError> load_game(const std::filesystem::path& data_dir, bool no_music,
-                                              std::ostream& warnings);
+                                              std::ostream& warnings,
+                                              vexo::PathLookup* lookup = nullptr);
 
 // The grid of the first manifest entry with an id, when it is an Image
 // entry. The lookup refers to the manifest, which must outlive it.

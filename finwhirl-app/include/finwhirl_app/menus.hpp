@@ -17,6 +17,7 @@
 #include "finwhirl_app/setup.hpp"
 #include "finwhirl_app/text.hpp"
 #include "vexo/image.hpp"
+#include "vexo/resources.hpp"
 
 namespace finwhirl::app {
 
@@ -88,7 +89,9 @@ inline constexpr std::array<std::string_view, 4> MENU_FONT_FILES = {
     "data/JungleFever12outline.txt", "data/BlambotPro8.txt"};
 
 // The four fonts, each left absent when it does not load; the cache empty.
-MenuFonts load_menu_fonts(const std::filesystem::path& data_dir);
+// The files are found through `lookup` (the start-up's), or given none
+// through one made for the call.
+MenuFonts load_menu_fonts(const std::filesystem::path& data_dir, vexo::PathLookup* lookup = nullptr);
 
 // One button of the main menu. A big button (0 to 3) has a picture for the
 // hovered and one for the pressed look; a small one a three-frame strip.

@@ -11,6 +11,8 @@
 #include "finwhirl/board.hpp"
 #include "finwhirl/pixel.hpp"
 #include "finwhirl_app/render.hpp"
+#include "finwhirl_app/setup.hpp"
+#include "finwhirl_app/text.hpp"
 #include "vexo/anim.hpp"
 #include "vexo/image.hpp"
 
@@ -59,18 +61,13 @@ LaserTint laser_tint(int32_t weapon);
 // below): 0 below level 7, 2 for 7 to 9, 4 from 10.
 int32_t laser_row(int32_t weapon);
 
-// Canvases composed by the text side of the program that the Playing screen
-// places as they are. Each is absent while it has not been composed (its font
-// failed to load), and then draws nothing.
-struct BoardCanvases {
-    std::shared_ptr<const vexo::PixelImage> revovo;  // the "Revovo" label
-};
-
-// The frame's draw list of the Playing screen: board_scene, then
-// shop_bar_scene. `cursor` is the pointer in game pixels, absent while it is
-// outside the window; `left_held` that the left button is held.
+// The frame's draw list of the Playing screen: first the board's canvases
+// are brought up to date in the font set (build_board_overlay), then
+// board_scene and shop_bar_scene push the items. `cursor` is the pointer in
+// game pixels, absent while it is outside the window; `left_held` that the
+// left button is held.
 DrawList build_scene(const finwhirl::Board& board, std::optional<finwhirl::IPoint> cursor,
-                     bool left_held, const BoardCanvases& canvases);
+                     bool left_held, FontSet& fonts, const ImageBank& images);
 
 // The tank: background, surface waves, lighting, floor mask, shadows and every
 // entity of the board, appended to `sprites` in drawing order.
@@ -79,9 +76,10 @@ void board_scene(const finwhirl::Board& board, std::vector<SpriteItem>& sprites)
 // What lies over and beside the tank: the menubar, the shop buttons, the
 // money flash, the help arrow and the board's canvases (money, prices, help
 // texts, tank label, hint line, dialogs, "Revovo" labels, pet chooser).
+// Each canvas is placed only while the font set's cache holds it.
 void shop_bar_scene(const finwhirl::Board& board, std::optional<finwhirl::IPoint> cursor,
-                    bool left_held, const BoardCanvases& canvases,
-                    std::vector<SpriteItem>& sprites, std::vector<BitmapItem>& bitmaps);
+                    bool left_held, const FontSet& fonts, std::vector<SpriteItem>& sprites,
+                    std::vector<BitmapItem>& bitmaps);
 
 // The "Revovo" label over every transforming pet: first the swimming pets
 // (REVOVO itself excepted), then the other pets, at z 3.9; red while the pet

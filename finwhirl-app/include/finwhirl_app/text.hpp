@@ -17,6 +17,7 @@
 
 #include "vexo/font.hpp"
 #include "vexo/image.hpp"
+#include "vexo/resources.hpp"
 #include "vexo/result.hpp"
 
 namespace finwhirl::app {
@@ -51,9 +52,10 @@ struct FontLoadError {
 
 // Loads the descriptor at `path` (such as "data/Pix118.txt", found ignoring
 // case) and the image of its first layer, which lies in the descriptor's
-// folder.
+// folder. The files are found through `lookup` when one is given.
 vexo::Result<BitmapFont, FontLoadError> load_font(const std::filesystem::path& data_dir,
-                                                  std::string_view path);
+                                                  std::string_view path,
+                                                  vexo::PathLookup* lookup = nullptr);
 
 // The hint line as last composed.
 struct MessageCanvas {
@@ -123,8 +125,10 @@ inline constexpr std::array<std::string_view, 2> MESSAGE_FONT_FILES = {
     "data/ContinuumBold14outback.txt", "data/ContinuumBold14.txt"};
 
 // Loads every font of the set (each file on its own, whatever failed before);
-// never fails: a font that does not load leaves its role absent.
-FontSet load_font_set(const std::filesystem::path& data_dir);
+// never fails: a font that does not load leaves its role absent. The files
+// are found through `lookup` (the start-up's), or given none through one made
+// for the call.
+FontSet load_font_set(const std::filesystem::path& data_dir, vexo::PathLookup* lookup = nullptr);
 
 // ---- Metrics ----
 

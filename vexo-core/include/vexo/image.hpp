@@ -127,16 +127,19 @@ Result<PixelImage, ImageError> decode_image_file(const std::filesystem::path& pa
 // them found ignoring case with the extensions "jpg", "png", "gif"; the mask
 // named "<folder>/_<file>" or else "<name>_". The mask's blue becomes the
 // alpha when both have one size; a mask alone gives white with that alpha;
-// NotFound when neither file exists.
+// NotFound when neither file exists. The files are found through `lookup`
+// when one is given.
 Result<PixelImage, ImageError> load_image_with_mask(const std::filesystem::path& data_dir,
-                                                    std::string_view name);
+                                                    std::string_view name,
+                                                    PathLookup* lookup = nullptr);
 
 // A manifest image: load_image_with_mask on its path, then the blue of its
 // alphaimage as alpha, then its alphagrid's blue repeated over each of the
 // cols x rows cells (pixels past the last whole cell keep their alpha).
 // MaskSize when the alpha image is not the image's size or the grid not one
-// cell's.
+// cell's. The files are found through `lookup` when one is given.
 Result<PixelImage, ImageError> load_resource_image(const std::filesystem::path& data_dir,
-                                                   const ManifestResource::Image& entry);
+                                                   const ManifestResource::Image& entry,
+                                                   PathLookup* lookup = nullptr);
 
 }  // namespace vexo

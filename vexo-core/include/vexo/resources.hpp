@@ -3,7 +3,8 @@
 // game's data under that folder. The data was written for a file system that
 // ignores case, so names are found component by component, the exact name
 // first and otherwise the first entry equal to it ignoring ASCII case.
-// Plain functions on caller-owned values; nothing is cached.
+// Plain functions on caller-owned values; a caller that looks up many names
+// may hand them a PathLookup, which remembers the folders already listed.
 //
 // Also the reader of the resource manifest "properties/resources.xml", which
 // lists every image, sound and font of the game in groups.
@@ -15,6 +16,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <variant>
 #include <vector>
 
@@ -61,17 +63,52 @@ std::string data_dir_error_text(const DataDirError& error);
 // lookup and no case folding.
 std::filesystem::path join_data_path(const std::filesystem::path& dir, std::string_view name);
 
+// The entry names of the folders that lookups had to list, each folder
+// listed on its first use and never again. Start-up tries several names for
+// every image (three extensions for the picture and for each of its two mask
+// names), and most of them miss their exact spelling: without it each miss
+// lists the whole folder again.
+//
+// Owned by the caller and meant for the lookups of one start-up only: what
+// the file system holds is taken to stay as it was when a folder was first
+// listed, so files added, removed or renamed afterwards go unseen. Keep no
+// PathLookup beyond the loading it was made for. Not for use by two threads
+// at once.
+class PathLookup {
+public:
+    // The first entry of the folder, in the order the file system listed it,
+    // whose name equals the component ignoring ASCII case (the folder joined
+    // with the entry's own name); none when there is none or the folder
+    // cannot be listed.
+    std::optional<std::filesystem::path> find_ignoring_case(const std::filesystem::path& folder,
+                                                            std::string_view component);
+
+    // How many folders have been listed (successfully or not) so far.
+    size_t listings() const { return listings_; }
+
+private:
+    struct Folder {
+        bool listed = false;  // false: the folder could not be listed
+        // The name folded to ASCII lower case -> the first entry's own name.
+        std::unordered_map<std::string, std::filesystem::path> first_by_folded_name;
+    };
+    std::unordered_map<std::filesystem::path::string_type, Folder> folders_;
+    size_t listings_ = 0;
+};
+
 // The file that the name stands for under the folder, found component by
 // component: the exact component when it exists, else the first entry of the
 // listing equal to it ignoring ASCII case. None when a component has no match.
+// With a PathLookup the listings come from it; the result is the same.
 std::optional<std::filesystem::path> resolve_resource_path(const std::filesystem::path& dir,
-                                                           std::string_view name);
+                                                           std::string_view name,
+                                                           PathLookup* lookup = nullptr);
 
 // resolve_resource_path on "<name>.<extension>" for each extension in order;
 // the first that is found.
 std::optional<std::filesystem::path> resolve_first_candidate(
     const std::filesystem::path& dir, std::string_view name,
-    std::span<const std::string_view> extensions);
+    std::span<const std::string_view> extensions, PathLookup* lookup = nullptr);
 
 // ---- The resource manifest ----
 

@@ -1,0 +1,99 @@
+"""The real program started with "--finish" on a generated install: the
+money display shows 10000, the egg-piece slot is on the shop bar at once,
+and buying the egg piece there with a click in the window ends the level."""
+
+import os
+import subprocess
+import unittest
+
+import e2e
+
+# The generated status font (size 12): each glyph a solid rectangle 12 high,
+# as wide as 6 + the byte modulo 3, advancing one more. The money text is
+# drawn at (619 - canvas width, 36) with a margin of 4 inside its canvas,
+# tinted (180, 255, 90).
+MONEY_COLOUR = (180, 255, 90, 255)
+# The price labels are tinted (110, 250, 110).
+PRICE_COLOUR = (110, 250, 110, 255)
+
+# The egg piece's bar slot on tank 1 (slot 6): x 436, 58 wide, rows 3 to 62.
+EGG_SLOT = (436, 3, 58, 60)
+
+
+def glyph_spans(text, font_size=12, right=619, margin=4):
+    """The column spans [start, end) of the glyphs of a right-aligned text."""
+    widths = [font_size // 2 + ord(c) % 3 for c in text]
+    canvas_width = sum(w + 1 for w in widths) + 2 * margin
+    x = right - canvas_width + margin
+    spans = []
+    for w in widths:
+        spans.append((x, x + w))
+        x += w + 1
+    return spans
+
+
+class ShopFinish(unittest.TestCase):
+    def setUp(self):
+        self.tmp = os.path.realpath(e2e.temp_dir(self))
+        prog_dir = os.path.join(self.tmp, "prog")
+        os.makedirs(prog_dir)
+        self.exe = e2e.private_exe(prog_dir)
+        self.data = e2e.make_install(os.path.join(self.tmp, "game"))
+        self.dumps = os.path.join(self.tmp, "frames")
+
+    def dumped(self):
+        try:
+            return sorted(os.listdir(self.dumps))
+        except FileNotFoundError:
+            return []
+
+    def board_frames(self):
+        """The dumps of the running board, named by its finished ticks."""
+        return [n for n in self.dumped() if int(n[:8]) > 0]
+
+    def test_buying_the_egg_piece_from_the_bar_ends_the_level(self):
+        with e2e.Display() as d:
+            proc = subprocess.Popen(
+                [self.exe, "--finish", "--no-music", "--dump-frames", self.dumps, "--data", self.data],
+                env=d.env(), stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+            self.addCleanup(lambda: proc.poll() is None and proc.kill())
+            wid = e2e.find_window(proc.pid, d, proc=proc)
+            self.assertEqual(e2e.window_title(wid, d), "DuzeVuvivovu \u2014 tank 1-1")
+
+            frames = e2e.wait_for(lambda: len(self.board_frames()) >= 3 and self.board_frames(),
+                                  what="frames of the running board")
+            png = e2e.read_png(os.path.join(self.dumps, frames[-1]))
+
+            # The money display reads 10000: the glyph columns of "10000" in
+            # the money colour, the columns between them not.
+            spans = glyph_spans("10000")
+            for start, end in spans:
+                for x in range(start, end):
+                    for y in (40, 45, 51):
+                        self.assertEqual(e2e.pixel(png, x, y), MONEY_COLOUR, (x, y))
+            for (_, end), (start, _) in zip(spans, spans[1:]):
+                self.assertNotEqual(e2e.pixel(png, end, 45), MONEY_COLOUR, end)
+            self.assertNotEqual(e2e.pixel(png, spans[0][0] - 1, 45), MONEY_COLOUR)
+            self.assertNotEqual(e2e.pixel(png, spans[-1][1], 45), MONEY_COLOUR)
+
+            # The egg-piece slot shows its price label under its button.
+            x0, _, w, _ = EGG_SLOT
+            self.assertTrue(any(e2e.pixel(png, x, y) == PRICE_COLOUR
+                                for x in range(x0, x0 + w) for y in range(44, 62)),
+                            "no price label under the egg-piece slot")
+
+            # One click on the slot buys the third egg piece: the level ends
+            # and the title leaves the tank.
+            e2e.click(d, wid, x0 + w // 2, 30)
+            e2e.wait_for(lambda: e2e.window_title(wid, d) == "DuzeVuvivovu",
+                         what="the level to end")
+            # Off the board, frames are dumped under number 0.
+            e2e.wait_for(lambda: "00000000.png" in self.dumped(), what="a frame after the level")
+
+            e2e.close_window(d, wid)
+            out, err = proc.communicate(timeout=20)
+            self.assertEqual(proc.returncode, 0, err.decode(errors="replace"))
+
+
+if __name__ == "__main__":
+    unittest.main()
