@@ -418,12 +418,12 @@ PixelImage alpha_as_grey(const PixelImage& picture) {
 // A GIF of the picture: one palette entry per colour, pixels of alpha 0
 // under the transparent index.
 Bytes encode_gif_picture(const PixelImage& picture) {
-    GifSpec spec;
-    spec.width = static_cast<uint16_t>(picture.width);
-    spec.height = static_cast<uint16_t>(picture.height);
+    GifSpec content;
+    content.width = static_cast<uint16_t>(picture.width);
+    content.height = static_cast<uint16_t>(picture.height);
     GifFrame frame;
-    frame.width = spec.width;
-    frame.height = spec.height;
+    frame.width = content.width;
+    frame.height = content.height;
     std::map<std::array<uint8_t, 3>, uint8_t> index_of;
     bool any_clear = false;
     for (const Pixel& p : picture.pixels) {
@@ -437,20 +437,20 @@ Bytes encode_gif_picture(const PixelImage& picture) {
     }
     if (index_of.size() + (any_clear ? 1 : 0) > 256) throw std::runtime_error("gif: too many colours");
     for (auto& [rgb, index] : index_of) {
-        index = static_cast<uint8_t>(spec.global_palette.size());
-        spec.global_palette.push_back(Rgb{rgb[0], rgb[1], rgb[2]});
+        index = static_cast<uint8_t>(content.global_palette.size());
+        content.global_palette.push_back(Rgb{rgb[0], rgb[1], rgb[2]});
     }
-    const uint8_t clear_index = static_cast<uint8_t>(spec.global_palette.size());
+    const uint8_t clear_index = static_cast<uint8_t>(content.global_palette.size());
     if (any_clear) {
-        spec.global_palette.push_back(Rgb{0, 0, 0});
+        content.global_palette.push_back(Rgb{0, 0, 0});
         frame.transparent = clear_index;
     }
     frame.indices.reserve(picture.pixels.size());
     for (const Pixel& p : picture.pixels) {
         frame.indices.push_back(p.a == 0 ? clear_index : index_of.at({p.r, p.g, p.b}));
     }
-    spec.frames.push_back(std::move(frame));
-    return encode_gif(spec);
+    content.frames.push_back(std::move(frame));
+    return encode_gif(content);
 }
 
 Bytes encode_colour(const PixelImage& picture, ImageFormat format, bool full_size) {

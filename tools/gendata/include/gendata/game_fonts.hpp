@@ -27,11 +27,11 @@ FontSpec sized_font_spec(int32_t size, std::string image_name);
 
 // The layer image of a FontSpec: opaque white rectangles at the glyph
 // rectangles, transparent elsewhere.
-vexo::PixelImage glyph_sheet(const FontSpec& spec);
+vexo::PixelImage glyph_sheet(const FontSpec& font);
 
 // Writes the descriptor at `path` under the folder, and the FontSpec's image
 // beside it as "<image>.png".
-void write_font(const std::filesystem::path& dir, std::string_view path, const FontSpec& spec);
+void write_font(const std::filesystem::path& dir, std::string_view path, const FontSpec& font);
 
 // Every file of game_font_files with the font of its point size.
 void write_fonts(const std::filesystem::path& dir);
