@@ -3,6 +3,8 @@
 #include <array>
 #include <utility>
 
+#include "debug_quote.hpp"
+
 #ifdef _WIN32
 #include <windows.h>
 #else
@@ -74,14 +76,8 @@ std::string music_error_text(const MusicError& e) {
 
 std::string music_error_debug(const MusicError& e) {
     switch (e.kind) {
-        case MusicError::Kind::Library: {
-            std::string out = "Library(\"";
-            for (char c : e.text) {
-                if (c == '"' || c == '\\') out += '\\';
-                out += c;
-            }
-            return out + "\")";
-        }
+        case MusicError::Kind::Library:
+            return "Library(" + debug_quote(e.text) + ")";
         case MusicError::Kind::BadModule:
             return "BadModule";
     }
