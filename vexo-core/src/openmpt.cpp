@@ -1,6 +1,7 @@
 #include "vexo/openmpt.hpp"
 
 #include <array>
+#include <string_view>
 #include <utility>
 
 #include "debug_quote.hpp"
@@ -106,8 +107,6 @@ void ModuleHandle::reset() {
     if (module_) library_->destroy(std::exchange(module_, nullptr));
     library_.reset();
 }
-
-std::span<const std::string_view> openmpt_library_names() { return kLibraryNames; }
 
 Result<void*, std::string> resolve_openmpt_symbol(void* library, const char* name) {
 #ifdef _WIN32
