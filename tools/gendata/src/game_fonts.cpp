@@ -48,12 +48,6 @@ vexo::PixelImage strip(uint32_t frame_w, uint32_t h, vexo::Pixel a, vexo::Pixel 
 
 }  // namespace
 
-std::vector<std::string> game_font_files() {
-    std::vector<std::string> out;
-    for (const FontFile& f : kFontFiles) out.emplace_back(f.path);
-    return out;
-}
-
 FontSpec sized_font_spec(int32_t size, std::string image_name) {
     FontSpec font;
     font.image = std::move(image_name);
