@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
-#include <deque>
 #include <map>
 #include <stdexcept>
 #include <string_view>
@@ -31,9 +30,9 @@ constexpr ImageFormat G = ImageFormat::Gif;
 // One line of the image table. The id is written after the group's "IMAGE_"
 // prefix, the name after its "images" folder.
 struct Row {
-    const char* group;
-    const char* id;
-    const char* name;
+    std::string group;
+    std::string id;
+    std::string name;
     uint32_t width, height;
     int32_t cols, rows;
     Shape shape;
@@ -199,8 +198,8 @@ bool listed(const std::vector<std::string>& list, std::string_view item) {
 InstallImage describe(const Row& row, bool full_size) {
     InstallImage image;
     image.group = row.group;
-    image.id = std::string("IMAGE_") + row.id;
-    image.path = std::string("images/") + row.name;
+    image.id = "IMAGE_" + row.id;
+    image.path = "images/" + row.name;
     image.width = row.width;
     image.height = row.height;
     image.cols = row.cols;
@@ -222,12 +221,10 @@ InstallImage describe(const Row& row, bool full_size) {
     switch (row.mask) {
         case MaskKind::None: break;
         case MaskKind::Leading:
-        case MaskKind::MaskOnly: image.mask_file = std::string("images/_") + row.name + "." + mask_ext; break;
-        case MaskKind::Trailing: image.mask_file = std::string("images/") + row.name + "_." + mask_ext; break;
-        case MaskKind::AlphaImage:
-            image.mask_file = std::string("images/") + row.name + "_alpha." + mask_ext;
-            break;
-        case MaskKind::AlphaGrid: image.mask_file = std::string("images/") + row.name + "_grid." + mask_ext; break;
+        case MaskKind::MaskOnly: image.mask_file = "images/_" + row.name + "." + mask_ext; break;
+        case MaskKind::Trailing: image.mask_file = "images/" + row.name + "_." + mask_ext; break;
+        case MaskKind::AlphaImage: image.mask_file = "images/" + row.name + "_alpha." + mask_ext; break;
+        case MaskKind::AlphaGrid: image.mask_file = "images/" + row.name + "_grid." + mask_ext; break;
     }
     return image;
 }
@@ -237,13 +234,9 @@ InstallImage describe(const Row& row, bool full_size) {
 // as a real manifest lists them.
 std::vector<InstallImage> extra_images(const std::vector<InstallImage>& base) {
     std::vector<Row> rows;
-    std::deque<std::string> texts;  // owns the ids and names of the rows; never moves them
     auto add = [&](std::string id, std::string name, uint32_t w, uint32_t h, int32_t cols, int32_t nrows,
                    Shape shape, ImageFormat format, MaskKind mask, ImageFormat mask_format) {
-        texts.push_back(std::move(id));
-        const char* id_text = texts.back().c_str();
-        texts.push_back(std::move(name));
-        rows.push_back(Row{"Extra", id_text, texts.back().c_str(), w, h, cols, nrows, shape, format, mask,
+        rows.push_back(Row{"Extra", std::move(id), std::move(name), w, h, cols, nrows, shape, format, mask,
                            mask_format});
     };
     for (int n = 2; n <= 6; ++n) {
@@ -547,9 +540,8 @@ std::vector<InstallImage> install_images(const InstallOptions& options) {
     // A small picture of every pet: 60 x 60 cells (ZUZ's are 64 x 24).
     for (size_t n = 0; n < kPetNames.size(); ++n) {
         const std::string id = "SCL_" + std::string(kPetNames[n]);
-        const std::string name = lower(id);
         const bool zuz = kPetNames[n] == "ZUZ";
-        const Row row{"Pets", id.c_str(), name.c_str(), zuz ? 640u : 600u, zuz ? 24u : 60u, 10, 1, Shape::Sprite,
+        const Row row{"Pets", id, lower(id), zuz ? 640u : 600u, zuz ? 24u : 60u, 10, 1, Shape::Sprite,
                       n % 2 == 0 ? J : P, n % 2 == 0 ? MaskKind::Leading : MaskKind::None, G};
         out.push_back(describe(row, options.full_size));
     }
