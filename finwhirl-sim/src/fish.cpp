@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "finwhirl/alien.hpp"
 #include "finwhirl/board.hpp"
 #include "finwhirl/message.hpp"
 #include "finwhirl/shop.hpp"
@@ -786,17 +787,6 @@ void settle(Board& b, FishContext& ctx) {
     for (Creature& pet : ctx.new_pets) b.swimming_pets.push_back(std::move(pet));
 }
 
-// The serials of the missiles aimed at dead fish, guppies first.
-std::vector<int32_t> targeted_dead_serials(const Board& b) {
-    std::vector<int32_t> serials;
-    for (const auto* list : {&b.guppies, &b.carnivores}) {
-        for (const Creature& f : *list) {
-            if (f.dead && f.targeted) serials.push_back(f.target_serial);
-        }
-    }
-    return serials;
-}
-
 void sweep(std::vector<Creature>& fish) {
     std::erase_if(fish, [](const Creature& f) { return f.dead != 0; });
 }
@@ -852,7 +842,7 @@ void main_fish_pass(Board& b) {
         b.corpses.push_back(corpse);
     }
 
-    const std::vector<int32_t> serials = targeted_dead_serials(b);
+    const std::vector<int32_t> serials = dead_fish_serials(b.guppies, b.carnivores);
     sweep(b.guppies);
     sweep(b.carnivores);
     for (int32_t serial : serials) {
