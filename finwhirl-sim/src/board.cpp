@@ -321,22 +321,7 @@ void zuz_discharge(Board& b, size_t zuz) {
         const Creature& f = fish[static_cast<size_t>(k)];
         const int32_t px = whole_pixel(f.x);
         const int32_t py = whole_pixel(f.y);
-
-        Corpse corpse;
-        corpse.x = px;
-        corpse.y = py;
-        corpse.vx = f.vx;
-        corpse.vy = f.vy + (py < 115 ? -1.0 : f.vy < -3.0 ? -1.0 : -2.0);
-        corpse.mass = f.speed;
-        corpse.alpha = 1.0;
-        corpse.kind = f.stage;
-        corpse.frame = 0;
-        corpse.revive = 100;
-        corpse.life = 125;
-        corpse.box_x = px;
-        corpse.box_y = py;
-        corpse.facing_right = f.vx > 0.0 ? 1 : 0;
-        b.corpses.push_back(corpse);
+        b.corpses.push_back(fish_corpse(f));
 
         if (k < m) {
             Coin coin;
