@@ -140,7 +140,6 @@ constexpr SoundId kSoundEelCharge = 41;
 constexpr SoundId kSoundTapGlass = 42;
 constexpr SoundId kSoundPunchStart = 44;
 
-constexpr int32_t kParticleLimit = 20;
 constexpr int32_t kCoinBox = 72;
 
 // a + d, held to the int32 range.
@@ -181,14 +180,6 @@ void recharging(Board& b, int32_t x, int32_t y) {
     text.box_x = x;
     text.box_y = y;
     b.pearls_and_texts.push_back(text);
-}
-
-// A bubble-like particle: draws its life only when there is room for it.
-void add_particle(Board& b, int32_t kind, int32_t x, int32_t y) {
-    if (b.particles.size() >= static_cast<size_t>(kParticleLimit)) return;
-    const auto life = static_cast<int32_t>(vexo::mt_next_below(b.rng_a, 200));
-    b.particles.push_back(Particle{.kind = kind, .delay = 0, .counter = 0, .frame = 0,
-                                   .life = 50 + life, .x = x, .y = y});
 }
 
 // The last uncollected coin whose click box holds (x, y).
@@ -336,7 +327,7 @@ void zuz_discharge(Board& b, size_t zuz) {
         }
 
         const auto kind = 3 + static_cast<int32_t>(vexo::mt_next_below(b.rng_a, 3));
-        add_particle(b, kind, px, py);
+        spawn_bubble(b.particles, b.rng_a, px, py, kind);
     }
     if (b.guppies.empty() && b.carnivores.empty()) buy_small_fish(b);
     play_sound_guarded(b, 19, kSoundEelDischarge);
@@ -590,7 +581,7 @@ void click_during_attack(Board& b, int32_t x, int32_t y) {
         for (size_t i = 0; i < b.aliens.size(); ++i) {
             const int32_t hit = alien_hit_test(b.aliens[i], x, y, b.weapon);
             if (hit == 2) continue;
-            add_particle(b, 2, offset(x, -40), offset(y, -40));
+            spawn_bubble(b.particles, b.rng_a, offset(x, -40), offset(y, -40), 2);
             play_sound_guarded(b, 32, kSoundHit);
             if (hit == 1) {
                 remove_alien(b, i);
@@ -603,7 +594,7 @@ void click_during_attack(Board& b, int32_t x, int32_t y) {
         for (size_t j = 0; j < b.projectiles.size(); ++j) {
             const Projectile& p = b.projectiles[j];
             if (p.kind != PROJECTILE_MISSILE || p.launch >= 1 || !near_missile_centre(p, x, y)) continue;
-            add_particle(b, 2, offset(x, -40), offset(y, -40));
+            spawn_bubble(b.particles, b.rng_a, offset(x, -40), offset(y, -40), 2);
             remove_projectile(b, j);
             break;
         }
