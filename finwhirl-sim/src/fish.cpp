@@ -711,11 +711,6 @@ void fish_step(Creature& c, bool frozen, bool under_attack, bool food_guarded, F
         c.push *= 0.9;
         c.push_time -= 1;
         c.x += c.push;
-        if (c.transforming && c.kind != 16 && c.push_time <= 40) {
-            c.charge = 0;
-            c.revert_due = 1;
-            c.snapshot = Pose{c.x, c.y, c.vx, c.vy, c.box_x, c.box_y};
-        }
     }
     if (c.pet_late_countdown > 0) c.pet_late_countdown -= 1;
 
