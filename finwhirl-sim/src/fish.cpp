@@ -177,12 +177,10 @@ constexpr SoundId kSoundGrow = 12;
 constexpr SoundId kSoundDie = 13;
 constexpr SoundId kSoundAwooga = 15;
 constexpr SoundId kSoundChomp = 21;  // 21, 22
-constexpr SoundId kSoundExplode = 23;
 
 constexpr int32_t kGuardAwooga = 0;
 constexpr int32_t kGuardChomp = 13;
 constexpr int32_t kGuardDie = 17;
-constexpr int32_t kGuardExplode = 23;
 constexpr int32_t kGuardGrow = 28;
 constexpr int32_t kGuardSlurp = 50;
 
@@ -434,14 +432,7 @@ void eat_pellet(Creature& c, const FoodPellet& p, FishContext& ctx) {
             break;
         case 3:
             if (c.stage < 2) {
-                play_sound_guarded(b, kGuardExplode, kSoundExplode);
-                const int32_t bubbles = draw_below(b.rng_a, 3) + 2;
-                for (int32_t n = 0; n < bubbles; ++n) {
-                    const int32_t k = draw_below(b.rng_a, 3);
-                    const int32_t a = draw_below(b.rng_a, 30);
-                    const int32_t d = draw_below(b.rng_a, 30);
-                    spawn_bubble(b.particles, b.rng_a, c.box_x - 10 + d, c.box_y - 10 + a, k + 3);
-                }
+                burst_particles(b, c.box_x, c.box_y);
                 if (ctx.potion_warning) {
                     show_message(b.hint_line, b.hints_shown, MSG_POTION_CAREFUL, false, 30);
                 }
