@@ -773,10 +773,6 @@ void settle(Board& b, FishContext& ctx) {
     for (Creature& pet : ctx.new_pets) b.swimming_pets.push_back(std::move(pet));
 }
 
-void sweep(std::vector<Creature>& fish) {
-    std::erase_if(fish, [](const Creature& f) { return f.dead != 0; });
-}
-
 Creature* guppy_by_serial(Board& b, uint64_t serial) {
     for (Creature& f : b.guppies) {
         if (f.serial == serial) return &f;
@@ -806,21 +802,20 @@ void main_fish_pass(Board& b) {
     }
     ctx.prey = nullptr;
 
-    b.fish_have_eaten = b.fish_have_eaten || ctx.ate;
     for (uint64_t i : ctx.swallowed) {
         if (i >= b.guppies.size()) continue;
         b.guppies[i].dead = 1;
         b.guppies[i].eaten = 1;
     }
-    for (int32_t stage : ctx.reached_stages) reveal_shop_items(b, stage);
-
-    if (!ctx.new_pets.empty()) {
-        for (Creature& pet : ctx.new_pets) b.swimming_pets.push_back(std::move(pet));
-        const bool live_guppy = std::any_of(b.guppies.begin(), b.guppies.end(),
-                                            [](const Creature& f) { return !f.dead; });
-        const bool live_carnivore = std::any_of(b.carnivores.begin(), b.carnivores.end(),
-                                                [](const Creature& f) { return !f.dead; });
-        if (!live_guppy && !live_carnivore) buy_small_fish(b);
+    const bool fish_turned_pets = !ctx.new_pets.empty();
+    settle(b, ctx);
+    if (fish_turned_pets) {
+        // A tank left without a live fish by the turning gets a free guppy.
+        const auto live = [](const Creature& f) { return !f.dead; };
+        if (std::none_of(b.guppies.begin(), b.guppies.end(), live) &&
+            std::none_of(b.carnivores.begin(), b.carnivores.end(), live)) {
+            buy_small_fish(b);
+        }
     }
 
     for (Corpse& corpse : ctx.corpses) {
@@ -829,8 +824,7 @@ void main_fish_pass(Board& b) {
     }
 
     const std::vector<int32_t> serials = dead_fish_serials(b.guppies, b.carnivores);
-    sweep(b.guppies);
-    sweep(b.carnivores);
+    sweep_dead_fish(b);
     for (int32_t serial : serials) {
         for (size_t j = 0; j < b.projectiles.size(); ++j) {
             const Projectile& p = b.projectiles[j];
@@ -863,8 +857,9 @@ void late_fish_pass(Board& b, TickNotes& notes) {
 }
 
 void sweep_dead_fish(Board& b) {
-    sweep(b.guppies);
-    sweep(b.carnivores);
+    const auto dead = [](const Creature& f) { return f.dead != 0; };
+    std::erase_if(b.guppies, dead);
+    std::erase_if(b.carnivores, dead);
 }
 
 }  // namespace finwhirl
