@@ -55,13 +55,10 @@ void hint(Board& b, std::string_view text, int32_t id) {
     show_message(b.hint_line, b.hints_shown, text, false, id);
 }
 
-// money + amount, held to 0 .. MONEY_MAX.
+// money + amount, held to 0 .. MONEY_MAX: the banking that wins a level
+// floors at 0, where the banking of coins may leave money below 0.
 int32_t add_money_clamped(int32_t money, int64_t amount) {
-    int64_t sum = 0;
-    if (__builtin_add_overflow(static_cast<int64_t>(money), amount, &sum)) {
-        return amount > 0 ? MONEY_MAX : 0;
-    }
-    return static_cast<int32_t>(std::clamp<int64_t>(sum, 0, MONEY_MAX));
+    return std::max(add_money(money, amount), 0);
 }
 
 }  // namespace
