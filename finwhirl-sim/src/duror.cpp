@@ -1154,14 +1154,7 @@ void refresh_pet_views(const Board& b, PetViews& v, std::vector<MarkedFish>& mar
 void replace_by_revovo(Board& b, size_t index) {
     play_sound_guarded(b, kGuardGrow, kSoundGrow);
     const Creature old = b.swimming_pets[index];
-    Creature revovo = creature_new(old.box_x, old.box_y, b.rng_a);
-    revovo.tutorial = 0;
-    revovo.active = 1;
-    revovo.transforming = 1;
-    revovo.kind = 16;
-    revovo.charge = 0;
-    b.swimming_pets.push_back(revovo);
-    (void)below(b.rng_a, 5);
+    spawn_pet(b, kind_to_pet_id(16), IPoint{old.box_x, old.box_y}, true);
     erase_at(b.swimming_pets, index);
     if (old.kind == 7 && old.active) b.attractor_on = 0;
     if (old.kind == 6) b.singing = false;
