@@ -562,24 +562,17 @@ namespace finwhirl {
 
 namespace {
 
-constexpr SoundId kSoundSlurp = 1;
-constexpr SoundId kSoundSlurp2 = 2;
-constexpr SoundId kSoundSlurp3 = 3;
 constexpr SoundId kSoundDie = 13;
-constexpr SoundId kSoundChomp = 21;
-constexpr SoundId kSoundChomp2 = 22;
 constexpr SoundId kSoundExplode = 23;
 constexpr SoundId kSoundExplosion = 24;
 constexpr SoundId kSoundSfx = 44;
 constexpr SoundId kSoundMissile = 46;
 
-constexpr int32_t kGuardChomp = 13;
 constexpr int32_t kGuardDie = 17;
 constexpr int32_t kGuardExplode = 23;
 constexpr int32_t kGuardExplosion = 24;
 constexpr int32_t kGuardMissile = 34;
 constexpr int32_t kGuardSfx = 48;
-constexpr int32_t kGuardSlurp = 50;
 
 // The attack is over once no alien and no projectile is left.
 void end_attack_if_clear(Board& b) {
@@ -686,11 +679,7 @@ void eat_pellet(Board& b, size_t i, size_t j) {
             spawn(b, ax + 20 + dx, ay + 20 + dy, t + 3);
         }
     }
-    if (take_sound_guard(b, kGuardSlurp)) {
-        const int32_t s = below(b.rng_a, 5);
-        const SoundId sound = s == 0 ? kSoundSlurp3 : s == 1 ? kSoundSlurp2 : kSoundSlurp;
-        b.sounds.push_back(SoundRequest{1.0, sound});
-    }
+    play_slurp(b);
     b.food.erase(b.food.begin() + static_cast<std::ptrdiff_t>(j));
 }
 
@@ -721,10 +710,7 @@ void bite_target(Board& b, uint64_t k) {
         if (starving) starcatcher_lost_hints(b);
     }
 
-    if (take_sound_guard(b, kGuardChomp)) {
-        const SoundId sound = below(b.rng_a, 3) == 0 ? kSoundChomp2 : kSoundChomp;
-        b.sounds.push_back(SoundRequest{1.0, sound});
-    }
+    play_chomp(b);
     const int32_t n = below(b.rng_a, 3) + 2;
     for (int32_t r = 0; r < n; ++r) {
         const int32_t dy = below(b.rng_a, 20);

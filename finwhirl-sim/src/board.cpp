@@ -762,6 +762,23 @@ void play_event_sound(Board& b, int32_t kind) {
     }
 }
 
+void play_chomp(Board& b) {
+    constexpr SoundId kSoundChomp = 21;  // 21, 22
+    constexpr int32_t kGuardChomp = 13;
+    if (!take_sound_guard(b, kGuardChomp)) return;
+    const SoundId sound = vexo::mt_next_below(b.rng_a, 3) == 0 ? kSoundChomp + 1 : kSoundChomp;
+    b.sounds.push_back(SoundRequest{1.0, sound});
+}
+
+void play_slurp(Board& b) {
+    constexpr SoundId kSoundSlurp = 1;  // 1, 2, 3
+    constexpr int32_t kGuardSlurp = 50;
+    if (!take_sound_guard(b, kGuardSlurp)) return;
+    const uint32_t r = vexo::mt_next_below(b.rng_a, 5);
+    const SoundId sound = r == 0 ? kSoundSlurp + 2 : r == 1 ? kSoundSlurp + 1 : kSoundSlurp;
+    b.sounds.push_back(SoundRequest{1.0, sound});
+}
+
 void sneeze_postpone(Board& b) {
     if (vexo::mt_next_below(b.rng_b, 100) >= 50) return;
     uint32_t sneezers = 0;

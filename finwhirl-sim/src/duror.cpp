@@ -1076,9 +1076,7 @@ namespace finwhirl {
 namespace {
 
 constexpr SoundId kSoundDropFood = 0;
-constexpr SoundId kSoundSlurp = 1;  // 1, 2, 3
 constexpr SoundId kSoundGrow = 12;
-constexpr SoundId kSoundChomp = 21;  // 21, 22
 constexpr SoundId kSoundPunch = 31;
 constexpr SoundId kSoundBaby = 32;
 constexpr SoundId kSoundSing = 35;
@@ -1087,13 +1085,11 @@ constexpr SoundId kSoundSonar = 37;
 constexpr SoundId kSoundHum = 40;
 
 constexpr int32_t kGuardBaby = 2;
-constexpr int32_t kGuardChomp = 13;
 constexpr int32_t kGuardDropFood = 18;
 constexpr int32_t kGuardHum = 20;
 constexpr int32_t kGuardGrow = 28;
 constexpr int32_t kGuardPunch = 42;
 constexpr int32_t kGuardSing = 49;
-constexpr int32_t kGuardSlurp = 50;
 constexpr int32_t kGuardSonar = 54;
 constexpr int32_t kGuardUnleash = 61;
 
@@ -1257,10 +1253,7 @@ bool apply_pet_action(Board& b, size_t index, const PetAction& a, IPoint before,
     }
     if (a.eat_guppy && *a.eat_guppy < b.guppies.size()) {
         erase_at(b.guppies, static_cast<size_t>(*a.eat_guppy));
-        if (take_sound_guard(b, kGuardChomp)) {
-            const SoundId s = below(b.rng_a, 3) == 0 ? kSoundChomp + 1 : kSoundChomp;
-            b.sounds.push_back(SoundRequest{1.0, s});
-        }
+        play_chomp(b);
     }
     if (a.revive && *a.revive < b.corpses.size()) {
         Corpse& corpse = b.corpses[static_cast<size_t>(*a.revive)];
@@ -1305,12 +1298,7 @@ bool apply_pet_action(Board& b, size_t index, const PetAction& a, IPoint before,
     }
     if (a.hum) play_sound_guarded(b, kGuardHum, kSoundHum);
     if (a.eat_pellet && *a.eat_pellet < b.food.size()) {
-        if (take_sound_guard(b, kGuardSlurp)) {
-            const int32_t s = below(b.rng_a, 5);
-            const SoundId sound =
-                s == 0 ? kSoundSlurp + 2 : (s == 1 ? kSoundSlurp + 1 : kSoundSlurp);
-            b.sounds.push_back(SoundRequest{1.0, sound});
-        }
+        play_slurp(b);
         erase_at(b.food, static_cast<size_t>(*a.eat_pellet));
         Creature& eater = pet();
         eater.meals += 1;

@@ -172,26 +172,16 @@ namespace finwhirl {
 
 namespace {
 
-constexpr SoundId kSoundSlurp = 1;  // 1, 2, 3
 constexpr SoundId kSoundGrow = 12;
 constexpr SoundId kSoundDie = 13;
 constexpr SoundId kSoundAwooga = 15;
-constexpr SoundId kSoundChomp = 21;  // 21, 22
 
 constexpr int32_t kGuardAwooga = 0;
-constexpr int32_t kGuardChomp = 13;
 constexpr int32_t kGuardDie = 17;
 constexpr int32_t kGuardGrow = 28;
-constexpr int32_t kGuardSlurp = 50;
 
 int32_t draw_below(vexo::MersenneTwister& rng, uint32_t n) {
     return static_cast<int32_t>(vexo::mt_next_below(rng, n));
-}
-
-// A sound whose variant is drawn only when its guard lets it through.
-template <class Choose>
-void play_drawn_sound(Board& b, int32_t slot, Choose choose) {
-    if (take_sound_guard(b, slot)) b.sounds.push_back(SoundRequest{1.0, choose()});
 }
 
 void pace_up(Creature& c) {
@@ -362,9 +352,7 @@ bool hunt(Creature& c, FishContext& ctx) {
         const double py = p.box_y;
         if (py + 22.0 < Y && Y < py + 58.0 && px + 10.0 < X && X < px + 70.0) {
             ctx.swallowed.push_back(i);
-            play_drawn_sound(b, kGuardChomp, [&b] {
-                return static_cast<SoundId>(draw_below(b.rng_a, 3) == 0 ? kSoundChomp + 1 : kSoundChomp);
-            });
+            play_chomp(b);
             c.near_food = 0;
             ctx.ate = true;
             const int32_t before = c.hunger;
@@ -397,10 +385,7 @@ bool edible_pellet(const FoodPellet& p, const Creature& c) {
 // A meal of pellet `p` (already taken out of the food list).
 void eat_pellet(Creature& c, const FoodPellet& p, FishContext& ctx) {
     Board& b = *ctx.board;
-    play_drawn_sound(b, kGuardSlurp, [&b] {
-        const int32_t r = draw_below(b.rng_a, 5);
-        return static_cast<SoundId>(r == 0 ? kSoundSlurp + 2 : r == 1 ? kSoundSlurp + 1 : kSoundSlurp);
-    });
+    play_slurp(b);
     c.near_food = 0;
     ctx.ate = true;
     const int32_t before = c.hunger;

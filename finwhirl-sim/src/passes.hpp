@@ -131,4 +131,13 @@ void collect_coin(Board& board, size_t index);
 // A press collects pearl `index` of `pearls_and_texts`.
 void collect_pearl(Board& board, size_t index);
 
+// The sound of a bite: CHOMP (21) or, for a draw below 3 of 0, its variant
+// (22). The draw is made only when the guard lets the sound through.
+void play_chomp(Board& board);
+
+// The sound of a meal: SLURP (1), or for a draw below 5 of 1 or 0 the
+// variants 2 or 3. The draw is made only when the guard lets the sound
+// through.
+void play_slurp(Board& board);
+
 }  // namespace finwhirl
