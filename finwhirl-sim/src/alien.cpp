@@ -859,15 +859,7 @@ void remove_alien(Board& b, size_t index) {
         if (p.target && *p.target > gone) *p.target -= 1;
     }
 
-    Coin reward;
-    reward.x = a.box_x + 25.0;
-    reward.y = a.box_y + 25.0;
-    reward.factor = -1.0;
-    reward.kind = 4;
-    reward.multiplier = 1;
-    reward.box_x = a.box_x + 25;
-    reward.box_y = a.box_y + 25;
-    b.coins.push_back(reward);
+    b.coins.push_back(new_coin(4, -1.0, IPoint{a.box_x + 25, a.box_y + 25}));
 
     end_attack_if_clear(b);
 

@@ -315,15 +315,7 @@ void zuz_discharge(Board& b, size_t zuz) {
         b.corpses.push_back(fish_corpse(f));
 
         if (k < m) {
-            Coin coin;
-            coin.x = offset(px, 15);
-            coin.y = offset(py, 10);
-            coin.factor = 1.5;
-            coin.kind = 5;
-            coin.multiplier = 1;
-            coin.box_x = offset(px, 15);
-            coin.box_y = offset(py, 10);
-            b.coins.push_back(coin);
+            b.coins.push_back(new_coin(5, 1.5, IPoint{offset(px, 15), offset(py, 10)}));
         }
 
         const auto kind = 3 + static_cast<int32_t>(vexo::mt_next_below(b.rng_a, 3));

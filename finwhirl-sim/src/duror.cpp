@@ -1098,19 +1098,6 @@ void erase_at(std::vector<T>& list, size_t index) {
     list.erase(list.begin() + static_cast<std::ptrdiff_t>(index));
 }
 
-// A coin of a swimming pet at a point.
-Coin pet_coin(int32_t kind, IPoint at) {
-    Coin c;
-    c.x = at.x;
-    c.y = at.y;
-    c.box_x = at.x;
-    c.box_y = at.y;
-    c.kind = kind;
-    c.factor = 1.5;
-    c.multiplier = 1;
-    return c;
-}
-
 // A pellet thrown or spat from a point; it takes its first step at once.
 void add_pellet(Board& b, FoodPellet pellet) {
     (void)food_step(pellet);
@@ -1229,8 +1216,7 @@ bool apply_pet_action(Board& b, size_t index, const PetAction& a, IPoint before,
     if (a.song != PetSwitch::Unchanged) {
         b.singing = a.song == PetSwitch::On;
         if (b.singing) {
-            RisingDrop drop = pet_coin(16, box_plus(box, 15, -5));
-            b.rising_drops.push_back(drop);
+            b.rising_drops.push_back(new_coin(16, 1.5, box_plus(box, 15, -5)));
             play_sound_guarded(b, kGuardSing, kSoundSing);
         }
     }
@@ -1239,7 +1225,7 @@ bool apply_pet_action(Board& b, size_t index, const PetAction& a, IPoint before,
         alien.health -= alien.kind == 4 || alien.kind == 5 ? 0.25 : 1.0;
         play_sound_guarded(b, kGuardPunch, kSoundPunch, 11);
     }
-    if (a.drop_coin) b.coins.push_back(pet_coin(2, *a.drop_coin));
+    if (a.drop_coin) b.coins.push_back(new_coin(2, 1.5, *a.drop_coin));
     if (a.bite && *a.bite < b.aliens.size()) {
         const auto i = static_cast<size_t>(*a.bite);
         Alien& alien = b.aliens[i];
@@ -1273,7 +1259,7 @@ bool apply_pet_action(Board& b, size_t index, const PetAction& a, IPoint before,
         const Coin old = b.coins[i];
         erase_at(b.coins, i);
         const int32_t kind = old.kind < 8 ? old.kind + 7 : old.kind;
-        b.coins.push_back(pet_coin(kind, IPoint{old.box_x, a.lift_coin->y}));
+        b.coins.push_back(new_coin(kind, 1.5, IPoint{old.box_x, a.lift_coin->y}));
     }
     if (a.lift_pellet && a.lift_pellet->index < b.food.size()) {
         const auto i = static_cast<size_t>(a.lift_pellet->index);
@@ -1306,7 +1292,7 @@ bool apply_pet_action(Board& b, size_t index, const PetAction& a, IPoint before,
         const int32_t m = eater.meals;
         if (m % 3 == 0) {
             const int32_t kind = m % 135 == 0 ? 14 : (m % 45 == 0 ? 13 : (m % 15 == 0 ? 11 : 10));
-            b.coins.push_back(pet_coin(kind, box_plus(before, 5, -10)));
+            b.coins.push_back(new_coin(kind, 1.5, box_plus(before, 5, -10)));
         }
     }
     if (a.spit_pellet) {
@@ -1354,7 +1340,7 @@ bool apply_pet_action(Board& b, size_t index, const PetAction& a, IPoint before,
     }
     if (a.sweep) sweep(b, index, *a.sweep);
     if (a.drop_bomb) {
-        b.coins.push_back(pet_coin(17, *a.drop_bomb));
+        b.coins.push_back(new_coin(17, 1.5, *a.drop_bomb));
         play_sound_guarded(b, kGuardUnleash, kSoundUnleash);
     }
     if (pet().kind == 3) {

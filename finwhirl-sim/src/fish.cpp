@@ -241,17 +241,6 @@ void hunger_step(Creature& c, bool under_attack) {
     if (c.hunger < -1000) c.hunger = -1000;
 }
 
-Coin new_coin(int32_t kind, double factor, int32_t x, int32_t y) {
-    Coin coin;
-    coin.x = x;
-    coin.y = y;
-    coin.factor = factor;
-    coin.kind = kind;
-    coin.box_x = x;
-    coin.box_y = y;
-    return coin;
-}
-
 // The carnivore's chase of its prey at box corner (px, py).
 void steer_to_prey(Creature& c, int32_t px, int32_t py) {
     c.swim_timer = 0;
@@ -566,7 +555,7 @@ void drop_coin(Creature& c, FishContext& ctx) {
         c.coin_timer += 1;
         if (c.coin_timer >= c.coin_interval) {
             c.coin_timer = 0;
-            b.coins.push_back(new_coin(4, -1.0, c.box_x + 5, c.box_y + 10));
+            b.coins.push_back(new_coin(4, -1.0, IPoint{c.box_x + 5, c.box_y + 10}));
         }
         return;
     }
@@ -576,7 +565,7 @@ void drop_coin(Creature& c, FishContext& ctx) {
     const int32_t interval = ctx.singing ? 35 : c.coin_interval;
     if (c.coin_timer >= interval) {
         c.coin_timer = 0;
-        b.coins.push_back(new_coin(c.stage, 1.5, c.box_x + 5, c.box_y + 10));
+        b.coins.push_back(new_coin(c.stage, 1.5, IPoint{c.box_x + 5, c.box_y + 10}));
         if (ctx.beginner) {
             show_message_alt(b.hint_line, b.hints_shown, MSG_CLICK_COINS, true, 5, 25, 26);
         }

@@ -181,6 +181,17 @@ CoinOutcome coin_step(Coin& c, bool patient, bool slow) {
     return {CoinOutcome::Keep, 0};
 }
 
+Coin new_coin(int32_t kind, double factor, IPoint at) {
+    Coin c;
+    c.x = at.x;
+    c.y = at.y;
+    c.factor = factor;
+    c.kind = kind;
+    c.box_x = at.x;
+    c.box_y = at.y;
+    return c;
+}
+
 std::optional<uint64_t> coin_hits_fish(double px, double py, const std::vector<Creature>& guppies,
                                        const std::vector<Creature>& carnivores) {
     uint64_t index = 0;

@@ -113,6 +113,9 @@ void pearl_and_text_pass(Board& board, TickNotes& notes);
 
 // --- Operations shared by presses and passes -------------------------------
 
+// A coin (or pearl, or drop) of `kind` with `factor` lying at `at`.
+Coin new_coin(int32_t kind, double factor, IPoint at);
+
 // One alien of `kind` arrives at `warp`: its record, its warp-in effect, its
 // draws and its sound.
 void alien_arrive(Board& board, int32_t kind, IPoint warp);

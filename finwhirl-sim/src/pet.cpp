@@ -609,17 +609,7 @@ void step_pet(Board& b, size_t index) {
         play_sound_guarded(b, 36, 29);
     }
 
-    if (r.pearl) {
-        Coin pearl;
-        pearl.x = r.pearl->x;
-        pearl.y = r.pearl->y;
-        pearl.box_x = r.pearl->x;
-        pearl.box_y = r.pearl->y;
-        pearl.factor = 1.0;
-        pearl.kind = 15;
-        pearl.multiplier = 1;
-        b.pearls_and_texts.push_back(pearl);
-    }
+    if (r.pearl) b.pearls_and_texts.push_back(new_coin(15, 1.0, *r.pearl));
 }
 
 void vara_pass(Board& b) {

@@ -214,15 +214,7 @@ void starcatcher_pass(Board& b) {
             starcatcher_step(b.starcatchers[i], !b.aliens.empty(), b.coins, b.rng_a);
         if (r.ate && r.coin < b.coins.size()) {
             b.coins.erase(b.coins.begin() + static_cast<std::ptrdiff_t>(r.coin));
-            Coin coin;
-            coin.x = r.drop.x;
-            coin.y = r.drop.y;
-            coin.box_x = r.drop.x;
-            coin.box_y = r.drop.y;
-            coin.factor = 1.5;
-            coin.kind = 5;
-            coin.multiplier = 1;
-            b.coins.push_back(coin);
+            b.coins.push_back(new_coin(5, 1.5, r.drop));
             play_sound_guarded(b, 11, 11);
         }
         if (r.died) {
