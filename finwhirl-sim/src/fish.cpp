@@ -196,14 +196,6 @@ void raise(double& v, double step, double limit) {
     if (v < limit) v += step;
 }
 
-// Squared distance of two points whose differences are each truncated to a
-// whole number first.
-uint64_t distance2(double dx, double dy) {
-    const int64_t ix = whole_pixel(dx);
-    const int64_t iy = whole_pixel(dy);
-    return static_cast<uint64_t>(ix * ix) + static_cast<uint64_t>(iy * iy);
-}
-
 // Moves v toward target by `far` beyond 50, else by `near` beyond 5.
 void approach(double& v, double target, double far, double near) {
     const double gap = target - v;
@@ -321,7 +313,8 @@ bool hunt(Creature& c, FishContext& ctx) {
     uint64_t best = 0;
     for (const Creature& p : prey) {
         if (!edible_prey(p)) continue;
-        const uint64_t d = distance2((p.box_x + 40.0) - (c.x + 40.0), (p.box_y + 40.0) - (c.y + 40.0));
+        const uint64_t d =
+            squared_pixel_distance(p.box_x + 40.0, p.box_y + 40.0, c.x + 40.0, c.y + 40.0);
         if (target == nullptr || d < best) {
             target = &p;
             best = d;
@@ -455,7 +448,8 @@ bool forage(Creature& c, FishContext& ctx) {
     uint64_t best = 0;
     for (const FoodPellet& p : b.food) {
         if (!edible_pellet(p, c)) continue;
-        const uint64_t d = distance2((p.box_x + 20.0) - (c.x + 40.0), (p.box_y + 20.0) - (c.y + 40.0));
+        const uint64_t d =
+            squared_pixel_distance(p.box_x + 20.0, p.box_y + 20.0, c.x + 40.0, c.y + 40.0);
         if (target == nullptr || d < best) {
             target = &p;
             best = d;

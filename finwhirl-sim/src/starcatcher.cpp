@@ -24,9 +24,8 @@ std::optional<size_t> nearest_star(const StarcatcherRec& s, const std::vector<Co
     for (size_t i = 0; i < coins.size(); ++i) {
         const Coin& c = coins[i];
         if (!is_star(c)) continue;
-        const int64_t dx = whole_pixel(c.box_x + 36.0 - (s.x + 40.0));
-        const int64_t dy = whole_pixel(c.box_y + 36.0 - (s.y + 40.0));
-        const uint64_t d = static_cast<uint64_t>(dx * dx) + static_cast<uint64_t>(dy * dy);
+        const uint64_t d = squared_pixel_distance(c.box_x + 36.0, c.box_y + 36.0,
+                                                  s.x + 40.0, s.y + 40.0);
         if (!best || d < best_d) {
             best = i;
             best_d = d;
