@@ -448,13 +448,15 @@ void board_press(Board& b, int32_t x, int32_t y) {
         return;
     }
 
-    if (!coin_at(b, x, y)) {
+    // The coin under the press, found once: what runs before it is collected
+    // leaves the coins in place (a defeated alien's coin joins the end).
+    const std::optional<size_t> coin = coin_at(b, x, y);
+    if (!coin) {
         if (press_zuz(b, x, y)) return;
         if (press_zirazi(b, x, y) == ZiraziPress::Taken) return;
     }
 
     if (attack_under_way(b)) {
-        const std::optional<size_t> coin = coin_at(b, x, y);
         if (!coin) {
             click_during_attack(b, x, y);
             return;
@@ -472,7 +474,7 @@ void board_press(Board& b, int32_t x, int32_t y) {
         return;
     }
 
-    if (const std::optional<size_t> coin = coin_at(b, x, y)) {
+    if (coin) {
         collect_coin(b, *coin);
         return;
     }
