@@ -907,9 +907,12 @@ void pregnancy_step(Creature& pet, bool birth, size_t guppies) {
     move(pet);
 }
 
+namespace {
+
+// DUROR (kind 2 and every kind outside 3 to 20): chases the nearest alien
+// and pokes the first one it touches.
 void duror_step(PetAction& action, Creature& pet, const PetViews& views,
                 vexo::MersenneTwister& rng_a) {
-    action = PetAction{};
     countdowns(pet);
     if (!views.aliens.empty()) {
         const std::optional<size_t> near = nearest_alien(pet, views.aliens);
@@ -947,6 +950,8 @@ void duror_step(PetAction& action, Creature& pet, const PetViews& views,
     turn_step(pet);
     move(pet);
 }
+
+}  // namespace
 
 void swimming_pet_step(PetAction& action, Creature& pet, const PetViews& views,
                        vexo::MersenneTwister& rng_a) {
