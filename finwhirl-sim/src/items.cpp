@@ -298,16 +298,13 @@ bool corpse_step(Corpse& k) {
 
 std::vector<RevivalRequest> step_corpses(std::vector<Corpse>& corpses) {
     std::vector<RevivalRequest> revivals;
-    std::vector<Corpse> kept;
-    kept.reserve(corpses.size());
-    for (Corpse& k : corpses) {
-        if (corpse_step(k)) {
-            kept.push_back(k);
-        } else if (k.revive <= 0 && k.life > 0) {
+    step_and_sweep(corpses, [&revivals](Corpse& k) {
+        if (corpse_step(k)) return false;
+        if (k.revive <= 0 && k.life > 0) {
             revivals.push_back({k.box_x, k.box_y, k.kind, k.facing_right});
         }
-    }
-    corpses = std::move(kept);
+        return true;
+    });
     return revivals;
 }
 
