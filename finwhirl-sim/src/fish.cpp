@@ -597,7 +597,6 @@ void hold_in_tank(Creature& c, vexo::MersenneTwister& rng) {
 FishContext fish_context(Board& b) {
     FishContext ctx;
     ctx.board = &b;
-    ctx.tick = b.tick;
     ctx.attractor_on = b.attractor_on != 0;
     ctx.attractor_x = b.attractor_x;
     ctx.attractor_y = b.attractor_y;
