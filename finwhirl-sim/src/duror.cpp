@@ -1133,8 +1133,7 @@ void refresh_pet_views(const Board& b, PetViews& v, std::vector<MarkedFish>& mar
             if (b.shop_bar.bar_slot[i] && !b.shop_bar.shown[i]) v.shop_unrevealed = true;
         }
     }
-    v.zozizode_present = std::any_of(b.swimming_pets.begin(), b.swimming_pets.end(),
-                                     [](const Creature& c) { return c.kind == 17; });
+    v.zozizode_present = has_swimming_pet(b, 17);
 }
 
 // A transformed pet that was punched turns back into a REVOVO, which joins

@@ -461,11 +461,6 @@ void particle_pass(Board& b) { step_particles(b.particles); }
 
 namespace {
 
-bool slowing_pet(const Board& b) {
-    return std::any_of(b.swimming_pets.begin(), b.swimming_pets.end(),
-                       [](const Creature& c) { return c.kind == 8; });
-}
-
 // An explosive coin blows up the fish it touches.
 void coin_kills_fish(Board& b, size_t coin, uint64_t fish) {
     constexpr SoundId kSoundDie = 13;
@@ -488,7 +483,7 @@ void coin_kills_fish(Board& b, size_t coin, uint64_t fish) {
 
 void coin_pass(Board& b, TickNotes& notes) {
     const bool patient = b.beginner;
-    const bool slow = slowing_pet(b);
+    const bool slow = has_swimming_pet(b, 8);  // ZIDIVEZ slows the coins
     size_t i = 0;
     while (i < b.coins.size()) {
         const CoinOutcome r = coin_step(b.coins[i], patient, slow);

@@ -113,6 +113,9 @@ void pearl_and_text_pass(Board& board, TickNotes& notes);
 
 // --- Operations shared by presses and passes -------------------------------
 
+// Whether a swimming pet of creature `kind` is in the tank.
+bool has_swimming_pet(const Board& board, uint8_t kind);
+
 // A coin (or pearl, or drop) of `kind` with `factor` lying at `at`.
 Coin new_coin(int32_t kind, double factor, IPoint at);
 
