@@ -766,12 +766,9 @@ void alien_pass(Board& b) {
     TargetView view;
     for (size_t i = 0; i < b.aliens.size();) {
         build_targets(b, view);
-        AlienStepResult r = alien_step(b.aliens[i], view.list, view.hidden, b.food, b.rng_a);
+        const AlienStepResult r = alien_step(b.aliens[i], view.list, view.hidden, b.food, b.rng_a);
 
-        if (r.shoot) {
-            fire_volley(b, i, r.origins);
-            r.dead = b.aliens[i].health <= 0.0;
-        }
+        if (r.shoot) fire_volley(b, i, r.origins);
         if (r.eat && *r.eat < b.food.size()) eat_pellet(b, i, static_cast<size_t>(*r.eat));
         if (r.bite) bite_target(b, *r.bite);
 
