@@ -719,14 +719,6 @@ void bite_target(Board& b, uint64_t k) {
     }
 }
 
-// Removes a defeated alien and lets the death animation it left take its
-// first step in the same tick.
-void defeat_alien(Board& b, size_t i) {
-    const size_t before = b.death_anims.size();
-    remove_alien(b, i);
-    step_death_anims(b, before);
-}
-
 // The fish of a missile: the first marked fish with its serial, guppies
 // first. `carnivore` tells which list it is in.
 Creature* missile_fish(Board& b, int32_t serial, bool& carnivore) {
@@ -910,6 +902,12 @@ void remove_alien(Board& b, size_t index) {
         d.facing_right = a.vx > 0.0 ? 1 : 0;
         b.death_anims.push_back(d);
     }
+}
+
+void defeat_alien(Board& b, size_t index) {
+    const size_t before = b.death_anims.size();
+    remove_alien(b, index);
+    step_death_anims(b, before);
 }
 
 void remove_projectile(Board& b, size_t index) {

@@ -1234,11 +1234,7 @@ bool apply_pet_action(Board& b, size_t index, const PetAction& a, IPoint before,
         const auto i = static_cast<size_t>(*a.bite);
         Alien& alien = b.aliens[i];
         alien.health -= alien.kind == 4 || alien.kind == 5 ? 0.5 : 3.0;
-        if (alien.health <= 0.0) {
-            const size_t anims = b.death_anims.size();
-            remove_alien(b, i);
-            step_death_anims(b, anims);
-        }
+        if (alien.health <= 0.0) defeat_alien(b, i);
         play_sound_guarded(b, kGuardPunch, kSoundPunch, 9);
     }
     if (a.eat_guppy && *a.eat_guppy < b.guppies.size()) {

@@ -127,6 +127,10 @@ void alien_arrive(Board& board, int32_t kind, IPoint warp);
 // attack when it was the last alien and no projectile remains.
 void remove_alien(Board& board, size_t index);
 
+// Removes a defeated alien (remove_alien) and lets the death animation it
+// left take its first step in the same tick.
+void defeat_alien(Board& board, size_t index);
+
 // Takes projectile `index` out of the tank and makes it explode; ends the
 // attack when no projectile and no alien remain.
 void remove_projectile(Board& board, size_t index);
