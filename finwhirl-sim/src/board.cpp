@@ -687,14 +687,18 @@ void transform_pet(Board& b, PetId target) {
     }
     const Creature old = b.swimming_pets[*swimmer];
     b.swimming_pets.erase(b.swimming_pets.begin() + static_cast<std::ptrdiff_t>(*swimmer));
-    if (old.kind == 6) b.singing = false;
-    if (old.kind == 7 && old.active) b.attractor_on = 0;
+    swimming_pet_gone(b, old);
     const bool keeps_rest = (old.kind == 16 && target == 23) || (old.kind == 20 && target == 19);
     if (keeps_rest && new_swimmer) {
         Creature& fresh = b.swimming_pets.back();
         fresh.punch_count = old.punch_count;
         fresh.tired = old.tired;
     }
+}
+
+void swimming_pet_gone(Board& b, const Creature& old) {
+    if (old.kind == 6) b.singing = false;
+    if (old.kind == 7 && old.active) b.attractor_on = 0;
 }
 
 void collect_coin(Board& b, size_t index) {

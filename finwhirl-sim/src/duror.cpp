@@ -1143,8 +1143,7 @@ void replace_by_revovo(Board& b, size_t index) {
     const Creature old = b.swimming_pets[index];
     spawn_pet(b, kind_to_pet_id(16), IPoint{old.box_x, old.box_y}, true);
     erase_at(b.swimming_pets, index);
-    if (old.kind == 7 && old.active) b.attractor_on = 0;
-    if (old.kind == 6) b.singing = false;
+    swimming_pet_gone(b, old);
 }
 
 // The glove punches the fish and pets around (sx, sy) aside.

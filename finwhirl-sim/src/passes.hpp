@@ -135,6 +135,10 @@ void defeat_alien(Board& board, size_t index);
 // attack when no projectile and no alien remain.
 void remove_projectile(Board& board, size_t index);
 
+// What a swimming pet that left the tank (turned into another) leaves off:
+// VUROD's song, an active VEZEZAVOD's call.
+void swimming_pet_gone(Board& board, const Creature& old);
+
 // A press collects coin `index` of `coins` and sounds its kind.
 void collect_coin(Board& board, size_t index);
 
