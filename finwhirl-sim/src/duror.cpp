@@ -1246,12 +1246,7 @@ bool apply_pet_action(Board& b, size_t index, const PetAction& a, IPoint before,
     }
     if (a.sonar) {
         play_sound_guarded(b, kGuardSonar, kSoundSonar);
-        for (size_t i = 0; i < SHOP_ITEMS; ++i) {
-            if (b.shop_bar.bar_slot[i] && !b.shop_bar.shown[i]) {
-                b.shop_bar.shown[i] = true;
-                b.shop_bar.flash[i] = 8;
-            }
-        }
+        for (ShopItem i = 0; i < SHOP_ITEMS; ++i) reveal_shop_item(b.shop_bar, i);
     }
     if (a.lift_coin && a.lift_coin->index < b.coins.size()) {
         const auto i = static_cast<size_t>(a.lift_coin->index);

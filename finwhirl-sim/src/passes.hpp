@@ -113,6 +113,10 @@ void pearl_and_text_pass(Board& board, TickNotes& notes);
 
 // --- Operations shared by presses and passes -------------------------------
 
+// Reveals a shop item: one that is sold and not shown yet is shown and
+// flashes; any other stays as it is.
+void reveal_shop_item(ShopConfig& shop, ShopItem item);
+
 // Whether a swimming pet of creature `kind` is in the tank.
 bool has_swimming_pet(const Board& board, uint8_t kind);
 
