@@ -562,13 +562,11 @@ namespace finwhirl {
 
 namespace {
 
-constexpr SoundId kSoundDie = 13;
 constexpr SoundId kSoundExplode = 23;
 constexpr SoundId kSoundExplosion = 24;
 constexpr SoundId kSoundSfx = 44;
 constexpr SoundId kSoundMissile = 46;
 
-constexpr int32_t kGuardDie = 17;
 constexpr int32_t kGuardExplode = 23;
 constexpr int32_t kGuardExplosion = 24;
 constexpr int32_t kGuardMissile = 34;
@@ -735,13 +733,9 @@ Creature* missile_fish(Board& b, int32_t serial, bool& carnivore) {
 
 // A missile hits its fish: the fish dies and leaves its corpse.
 void missile_kills(Board& b, Creature& fish, bool carnivore) {
-    play_sound_guarded(b, kGuardDie, kSoundDie);
-    Corpse corpse = fish_corpse(fish);
-    corpse_step(corpse);
-    b.corpses.push_back(corpse);
+    fish_killed(b, fish, carnivore);
     std::vector<Creature>& list = carnivore ? b.carnivores : b.guppies;
     list.erase(list.begin() + (&fish - list.data()));
-    if (carnivore) carnivore_lost_hints(b);
 }
 
 }  // namespace

@@ -693,6 +693,14 @@ void fish_step(Creature& c, bool frozen, bool under_attack, bool food_guarded, F
     refresh_box(c);
 }
 
+void fish_killed(Board& b, const Creature& fish, bool carnivore) {
+    play_sound_guarded(b, kGuardDie, kSoundDie);
+    Corpse corpse = fish_corpse(fish);
+    corpse_step(corpse);
+    b.corpses.push_back(corpse);
+    if (carnivore) carnivore_lost_hints(b);
+}
+
 uint64_t add_late_guppy(Board& b, Creature fish) {
     b.last_fish_serial += 1;
     fish.serial = b.last_fish_serial;

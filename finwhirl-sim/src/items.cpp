@@ -463,15 +463,10 @@ namespace {
 
 // An explosive coin blows up the fish it touches.
 void coin_kills_fish(Board& b, size_t coin, uint64_t fish) {
-    constexpr SoundId kSoundDie = 13;
     const bool carnivore = fish >= b.guppies.size();
     Creature& victim = carnivore ? b.carnivores[fish - b.guppies.size()] : b.guppies[fish];
     victim.dead = 1;
-    Corpse corpse = fish_corpse(victim);
-    corpse_step(corpse);
-    b.corpses.push_back(corpse);
-    if (carnivore) carnivore_lost_hints(b);
-    play_sound_guarded(b, 17, kSoundDie);
+    fish_killed(b, victim, carnivore);
     const Coin gone = b.coins[coin];
     b.coins.erase(b.coins.begin() + static_cast<std::ptrdiff_t>(coin));
     burst_particles(b, gone.box_x, gone.box_y);

@@ -120,6 +120,11 @@ void reveal_shop_item(ShopConfig& shop, ShopItem item);
 // Whether a swimming pet of creature `kind` is in the tank.
 bool has_swimming_pet(const Board& board, uint8_t kind);
 
+// A fish killed outside the fish passes (a missile, an explosive coin): its
+// death sound, its corpse (stepped once) and, for a carnivore, the
+// carnivore-lost hints. The caller marks or removes the fish.
+void fish_killed(Board& board, const Creature& fish, bool carnivore);
+
 // A coin (or pearl, or drop) of `kind` with `factor` lying at `at`.
 Coin new_coin(int32_t kind, double factor, IPoint at);
 
