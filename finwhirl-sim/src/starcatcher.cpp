@@ -89,7 +89,6 @@ void wander(StarcatcherRec& s) {
 
 }  // namespace
 
-// The hints after a starcatcher died on tank 2 level 2, as one escalation.
 void starcatcher_lost_hints(Board& b) {
     if (b.tank != 2 || b.level != 2) return;
     if (b.hints_shown[35]) {
