@@ -701,23 +701,27 @@ void swimming_pet_gone(Board& b, const Creature& old) {
     if (old.kind == 7 && old.active) b.attractor_on = 0;
 }
 
-void collect_coin(Board& b, size_t index) {
-    if (index >= b.coins.size()) return;
-    Coin& coin = b.coins[index];
+namespace {
+
+// A click takes the coin or pearl: it is marked where it lies and flies off.
+void take(Coin& coin) {
     coin.click_mark = 1;
     coin.click_x = whole_pixel(coin.x);
     coin.click_y = whole_pixel(coin.y);
     coin.collected = 1;
-    play_event_sound(b, coin.kind);
+}
+
+}  // namespace
+
+void collect_coin(Board& b, size_t index) {
+    if (index >= b.coins.size()) return;
+    take(b.coins[index]);
+    play_event_sound(b, b.coins[index].kind);
 }
 
 void collect_pearl(Board& b, size_t index) {
     if (index >= b.pearls_and_texts.size()) return;
-    Coin& pearl = b.pearls_and_texts[index];
-    pearl.click_mark = 1;
-    pearl.click_x = whole_pixel(pearl.x);
-    pearl.click_y = whole_pixel(pearl.y);
-    pearl.collected = 1;
+    take(b.pearls_and_texts[index]);
     for (Pet& pet : b.pets) {
         if (pet.pet_id == 1) pet.pearl_taken = 1;
     }
