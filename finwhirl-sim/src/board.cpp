@@ -165,20 +165,14 @@ void open_chooser(Board& b) {
     b.chooser_state = 0;
 }
 
-// The buzzer and a "Recharging..." text at (x, y); the text comes even when
-// the guard holds the sound back.
-void recharging(Board& b, int32_t x, int32_t y) {
+// The buzzer and a "Recharging..." text over the pet whose box is at
+// (box_x, box_y) (a `wide` one is ZUZ); the text comes even when the guard
+// holds the sound back.
+void recharging(Board& b, int32_t box_x, int32_t box_y, bool wide) {
     play_sound_guarded(b, 12, kSoundBuzzer);
-    Coin text;
+    Coin text = new_coin(16, 1.5, IPoint{offset(box_x, wide ? 60 : 20), offset(box_y, -10)});
     text.text = MSG_RECHARGING;
-    text.x = x;
-    text.y = y;
-    text.factor = 1.5;
-    text.kind = 16;
-    text.multiplier = 1;
     text.variant = 2;
-    text.box_x = x;
-    text.box_y = y;
     b.pearls_and_texts.push_back(text);
 }
 
@@ -201,7 +195,7 @@ void alt_press(Board& b, int32_t x, int32_t y) {
         if (pet.charge <= 0) {
             open_chooser(b);
         } else {
-            recharging(b, offset(pet.box_x, wide ? 60 : 20), offset(pet.box_y, -10));
+            recharging(b, pet.box_x, pet.box_y, wide);
         }
         return;
     }
@@ -210,7 +204,7 @@ void alt_press(Board& b, int32_t x, int32_t y) {
         if (pet.charge <= 0) {
             open_chooser(b);
         } else {
-            recharging(b, offset(pet.box_x, 20), offset(pet.box_y, -10));
+            recharging(b, pet.box_x, pet.box_y, false);
         }
         return;
     }
@@ -673,7 +667,7 @@ void transform_pet(Board& b, PetId target) {
     }
     if (target == own) return;
     if (charge > 0) {
-        recharging(b, offset(box_x, wide ? 60 : 20), offset(box_y, -10));
+        recharging(b, box_x, box_y, wide);
         return;
     }
 
