@@ -10,10 +10,8 @@ import ctypes
 import ctypes.util
 import os
 import re
-import struct
 import subprocess
 import time
-import zlib
 
 import e2e
 
@@ -161,18 +159,12 @@ class OtherWindow:
         self.wid = e2e.wait_for(window, timeout=30, what="the other window")
 
     def focus(self):
-        focus_window(self.display, self.wid)
+        e2e.focus_window(self.display, self.wid)
 
     def close(self):
         if self.proc.poll() is None:
             self.proc.kill()
         self.proc.wait()
-
-
-def focus_window(display, wid):
-    """Gives a window the input focus (Xvfb runs no window manager)."""
-    subprocess.run(["xdotool", "windowfocus", "--sync", str(wid)], env=display.env(), check=True,
-                   timeout=20, capture_output=True)
 
 
 def focused_window(display):
@@ -204,15 +196,6 @@ def threads_of(pid):
     return ", ".join(out)
 
 
-def read_png_if_whole(path):
-    """The decoded PNG, or None while it is missing or half written."""
-    try:
-        return e2e.read_png(path)
-    except (OSError, AssertionError, struct.error, zlib.error, IndexError, ValueError, TypeError,
-            NameError):
-        return None
-
-
 class Game:
     """The program on a display, started with `args` (and a seed, no music
     and frame dumps unless asked otherwise). Every test that starts one
@@ -229,7 +212,7 @@ class Game:
             command += ["--dump-frames", self.dumps]
         self.proc = subprocess.Popen(command, env=display.env(), stdout=subprocess.PIPE,
                                      stderr=subprocess.PIPE)
-        test.addCleanup(self._stop)
+        test.addCleanup(e2e.stop, self.proc)
         try:
             self.wid = e2e.find_window(self.proc.pid, display, proc=self.proc)
             if dumps:
@@ -240,11 +223,6 @@ class Game:
         except AssertionError as e:
             raise AssertionError(f"{e}; the program's threads: {threads_of(self.proc.pid)}") from e
         self._seen = {}
-
-    def _stop(self):
-        if self.proc.poll() is None:
-            self.proc.kill()
-        self.proc.communicate()
 
     # -- watching
 
@@ -315,7 +293,7 @@ class Game:
             key, path, size = newest
             if tried.get(path) == (key, size):
                 return None
-            png = read_png_if_whole(path)
+            png = e2e.read_png_if_whole(path)
             if png is None:
                 return None
             tried[path] = (key, size)
@@ -349,7 +327,7 @@ class Game:
         self.wait_title(level_title(tank, level), action=click_while_on_the_title, interval=1.0)
 
     def focus(self):
-        focus_window(self.display, self.wid)
+        e2e.focus_window(self.display, self.wid)
 
     def move(self, x, y):
         e2e.xdotool(self.display, "mousemove", "--window", self.wid, x, y)
