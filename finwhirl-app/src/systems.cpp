@@ -217,12 +217,11 @@ void present_frame(GameWorld& world, Frame& frame) {
                                           100.0f + static_cast<float>(i), Tint{}});
     }
 
-    const vexo::PixelImage image = compose_frame(list, world.sheets);
-    const std::span<const uint8_t> bytes = vexo::pixel_bytes(image);
-    if (!frame.show_frame(bytes)) return;  // unchanged: neither uploaded nor dumped
+    compose_frame_into(list, world.sheets, world.frame_buffer);
+    if (!frame.show_frame(world.frame_buffer)) return;  // unchanged: neither uploaded nor dumped
     if (world.canvas && world.canvas->dump_dir) {
         // A frame that cannot be written is skipped.
-        (void)write_frame_png(*world.canvas->dump_dir / frame_dump_name(frame_number(flow)), bytes);
+        (void)write_frame_png(*world.canvas->dump_dir / frame_dump_name(frame_number(flow)), frame.shown_frame());
     }
 }
 
