@@ -2,7 +2,10 @@
 program started on a generated install, its window found through xdotool,
 its title read through xprop, and its PNG frame dumps decoded."""
 
+import itertools
+import operator
 import os
+import re
 import shutil
 import struct
 import subprocess
@@ -23,10 +26,13 @@ class Display:
 
     def __enter__(self):
         # Xvfb picks a free display number itself and writes it to the pipe,
-        # so that tests running at the same time never share a display.
+        # so that tests running at the same time never share a display. It
+        # does not reset when its last client leaves: a helper connecting
+        # just then (say, after the program ended) would find no server.
         read_fd, write_fd = os.pipe()
         proc = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write_fd), "-screen", "0", "800x600x24", "-nolisten", "tcp"],
+            ["Xvfb", "-displayfd", str(write_fd), "-screen", "0", "800x600x24", "-nolisten", "tcp",
+             "-noreset"],
             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, pass_fds=(write_fd,))
         os.close(write_fd)
         number = b""
@@ -115,6 +121,13 @@ def run_windowed(args, env, timeout=30):
         return subprocess.CompletedProcess(args, proc.returncode, out, err)
 
 
+def stop(proc):
+    """Ends a program that a failed test left running, and closes its pipes."""
+    if proc.poll() is None:
+        proc.kill()
+    proc.communicate()
+
+
 def window_title(wid, display):
     r = subprocess.run(["xprop", "-id", str(wid), "_NET_WM_NAME"], env=display.env(),
                        capture_output=True)
@@ -155,6 +168,17 @@ def close_window(display, wid):
     xdotool(display, "windowclose", wid)
 
 
+def focus_window(display, wid):
+    """Gives the window the input focus and waits until it has it: Xvfb
+    runs no window manager that would do it, and a level pauses when its
+    window loses the focus."""
+    subprocess.run(["xdotool", "windowfocus", "--sync", str(wid)], env=display.env(), check=True,
+                   timeout=10)
+
+
+BYTE = (255).__and__
+
+
 def read_png(path):
     """Decodes an 8-bit RGB or RGBA, non-interlaced PNG: (width, height, rows
     of bytes, channels)."""
@@ -179,21 +203,24 @@ def read_png(path):
     for y in range(height):
         base = y * (stride + 1)
         ftype, line = raw[base], bytearray(raw[base + 1:base + 1 + stride])
-        for i in range(stride):
-            a = line[i - channels] if i >= channels else 0
-            b = prev[i]
-            c = prev[i - channels] if i >= channels else 0
-            if ftype == 1:
-                line[i] = (line[i] + a) & 255
-            elif ftype == 2:
-                line[i] = (line[i] + b) & 255
-            elif ftype == 3:
-                line[i] = (line[i] + (a + b) // 2) & 255
-            elif ftype == 4:
-                p = a + b - c
-                pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
-                pred = a if pa <= pb and pa <= pc else (b if pb <= pc else c)
-                line[i] = (line[i] + pred) & 255
+        if ftype == 1:
+            # Sub: each channel adds up along the row, summed by accumulate.
+            for ch in range(channels):
+                line[ch::channels] = bytes(map(BYTE, itertools.accumulate(line[ch::channels])))
+        elif ftype == 2:
+            line = bytearray(map(BYTE, map(operator.add, line, prev)))
+        elif ftype in (3, 4):
+            for i in range(stride):
+                a = line[i - channels] if i >= channels else 0
+                b = prev[i]
+                if ftype == 3:
+                    line[i] = (line[i] + (a + b) // 2) & 255
+                else:
+                    c = prev[i - channels] if i >= channels else 0
+                    p = a + b - c
+                    pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
+                    pred = a if pa <= pb and pa <= pc else (b if pb <= pc else c)
+                    line[i] = (line[i] + pred) & 255
         rows.append(bytes(line))
         prev = line
     return width, height, rows, channels
@@ -202,3 +229,45 @@ def read_png(path):
 def pixel(png, x, y):
     width, height, rows, channels = png
     return tuple(rows[y][x * channels:(x + 1) * channels])
+
+
+def read_png_if_whole(path):
+    """The decoded PNG at `path`, or None while it is missing or the program
+    is still writing it."""
+    try:
+        return read_png(path)
+    except (OSError, AssertionError, struct.error, zlib.error, IndexError, ValueError, TypeError,
+            NameError):
+        return None
+
+
+def dumped_frames(folder):
+    """The frames dumped so far, oldest first: (board tick, path) pairs."""
+    try:
+        names = os.listdir(folder)
+    except FileNotFoundError:
+        return []
+    return sorted((int(n[:8]), os.path.join(folder, n)) for n in names if re.fullmatch(r"\d{8}\.png", n))
+
+
+def wait_for_png(path, predicate, timeout=20, what="a frame"):
+    """Waits until the PNG at `path` is whole and `predicate` holds for it,
+    and gives it decoded. A dump that is replaced under the same name is
+    decoded again only when the file changed (or a second went by)."""
+    last = {"key": None, "at": 0.0}
+
+    def check():
+        try:
+            st = os.stat(path)
+        except FileNotFoundError:
+            return None
+        key = (st.st_mtime_ns, st.st_ctime_ns, st.st_size)
+        if key == last["key"] and time.time() - last["at"] < 1.0:
+            return None
+        png = read_png_if_whole(path)
+        if png is None:
+            return None
+        last["key"], last["at"] = key, time.time()
+        return png if predicate(png) else None
+
+    return wait_for(check, timeout=timeout, what=what)

@@ -58,7 +58,10 @@ class ShopFinish(unittest.TestCase):
                 env=d.env(), stdout=subprocess.PIPE, stderr=subprocess.PIPE)
             self.addCleanup(lambda: proc.poll() is None and proc.kill())
             wid = e2e.find_window(proc.pid, d, proc=proc)
-            self.assertEqual(e2e.window_title(wid, d), "DuzeVuvivovu \u2014 tank 1-1")
+            # The window opens as "DuzeVuvivovu"; the first frame on the board
+            # names the level.
+            e2e.wait_for(lambda: e2e.window_title(wid, d) == "DuzeVuvivovu \u2014 tank 1-1",
+                         what="the level's title")
 
             frames = e2e.wait_for(lambda: len(self.board_frames()) >= 3 and self.board_frames(),
                                   what="frames of the running board")

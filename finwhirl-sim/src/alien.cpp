@@ -365,14 +365,24 @@ int32_t alien_hit_test(Alien& a, int32_t cx, int32_t cy, int32_t damage) {
 }
 
 std::vector<Creature> starcatcher_proxies(const std::vector<StarcatcherRec>& starcatchers) {
+    // Every stand-in is made from a generator seeded anew with 0, so all of
+    // them draw alike and differ only in their place: the record is made once
+    // and copied, which spares the seeding of a generator per stand-in at
+    // every alien's turn.
+    static const Creature model = [] {
+        vexo::MersenneTwister fresh = vexo::mt_seed(0);
+        Creature c = creature_new(0, 0, fresh);
+        c.stage = 5;
+        return c;
+    }();
     std::vector<Creature> out;
     out.reserve(starcatchers.size());
     for (const StarcatcherRec& s : starcatchers) {
-        vexo::MersenneTwister fresh = vexo::mt_seed(0);
-        Creature c = creature_new(s.box_x, s.box_y, fresh);
+        Creature c = model;
+        c.x = static_cast<double>(s.box_x);
+        c.y = static_cast<double>(s.box_y);
         c.box_x = s.box_x;
         c.box_y = s.box_y;
-        c.stage = 5;
         out.push_back(c);
     }
     return out;

@@ -91,11 +91,14 @@ void countdowns(Creature& pet) {
 }
 
 // The idle swimming pattern, on generators made afresh for this one call and
-// with the drop-in damping held off.
+// with the drop-in damping held off. A fresh generator is a copy of one
+// seeded once: the same state, without seeding two generators for every pet
+// at every tick.
 void idle_swimming(Creature& pet) {
     if (pet.swim_mode == SWIM_GLIDE) return;
-    vexo::MersenneTwister first = vexo::mt_seed(0);
-    vexo::MersenneTwister second = vexo::mt_seed(0);
+    static const vexo::MersenneTwister fresh = vexo::mt_seed(0);
+    vexo::MersenneTwister first = fresh;
+    vexo::MersenneTwister second = fresh;
     const int32_t sink_time = pet.sink_time;
     pet.sink_time = 0;
     swim_step(pet, first, second);
@@ -994,18 +997,37 @@ void swimming_pet_tick(PetAction& action, Creature& pet, const PetViews& views,
     if (pet.transforming && pet.glow < 20) pet.glow += 1;
 }
 
-std::vector<uint64_t> struck_aliens(const std::vector<Projectile>& projectiles) {
-    std::vector<uint64_t> struck;
+namespace {
+
+// A fish marked by a missile: the missile's serial and the fish's box.
+struct MarkedFish {
+    int32_t serial = 0;
+    IPoint box;
+};
+
+void fill_struck_aliens(const std::vector<Projectile>& projectiles, std::vector<uint64_t>& struck) {
+    struck.clear();
     for (const Projectile& p : projectiles) {
         if (p.target) struck.push_back(*p.target);
     }
-    return struck;
 }
 
-std::vector<ProjectileView> projectile_views(const std::vector<Projectile>& projectiles,
-                                             const std::vector<Creature>& guppies,
-                                             const std::vector<Creature>& carnivores) {
-    std::vector<ProjectileView> views;
+void fill_projectile_views(const std::vector<Projectile>& projectiles,
+                           const std::vector<Creature>& guppies,
+                           const std::vector<Creature>& carnivores,
+                           std::vector<ProjectileView>& views, std::vector<MarkedFish>& marked) {
+    // The marked fish, guppies first, each list in order: a missile's fish
+    // is the first of them with its serial. Gathered once, not once per
+    // missile over every fish.
+    marked.clear();
+    if (!projectiles.empty()) {
+        for (const std::vector<Creature>* list : {&guppies, &carnivores}) {
+            for (const Creature& f : *list) {
+                if (f.targeted) marked.push_back(MarkedFish{f.target_serial, IPoint{f.box_x, f.box_y}});
+            }
+        }
+    }
+    views.clear();
     views.reserve(projectiles.size());
     for (size_t j = 0; j < projectiles.size(); ++j) {
         const Projectile& p = projectiles[j];
@@ -1017,18 +1039,31 @@ std::vector<ProjectileView> projectile_views(const std::vector<Projectile>& proj
                          .box_y = p.box_y,
                          .caught = p.age > 0};
         if (p.kind == PROJECTILE_MISSILE) {
-            for (const std::vector<Creature>* list : {&guppies, &carnivores}) {
-                for (const Creature& f : *list) {
-                    if (f.targeted && f.target_serial == p.serial) {
-                        v.fish = IPoint{f.box_x, f.box_y};
-                        break;
-                    }
+            for (const MarkedFish& m : marked) {
+                if (m.serial == p.serial) {
+                    v.fish = m.box;
+                    break;
                 }
-                if (v.fish) break;
             }
         }
         views.push_back(v);
     }
+}
+
+}  // namespace
+
+std::vector<uint64_t> struck_aliens(const std::vector<Projectile>& projectiles) {
+    std::vector<uint64_t> struck;
+    fill_struck_aliens(projectiles, struck);
+    return struck;
+}
+
+std::vector<ProjectileView> projectile_views(const std::vector<Projectile>& projectiles,
+                                             const std::vector<Creature>& guppies,
+                                             const std::vector<Creature>& carnivores) {
+    std::vector<ProjectileView> views;
+    std::vector<MarkedFish> marked;
+    fill_projectile_views(projectiles, guppies, carnivores, views, marked);
     return views;
 }
 
@@ -1088,15 +1123,21 @@ void add_pellet(Board& b, FoodPellet pellet) {
 
 int32_t food_frames(Board& b) { return 3 + static_cast<int32_t>(vexo::mt_next(b.rng_a) & 1u); }
 
-PetViews pet_views(const Board& b) {
-    PetViews v;
+// Makes `v` the view of the board as it stands now. The lists of the last
+// view are kept for their room: the pass refreshes the view for every pet.
+void refresh_pet_views(const Board& b, PetViews& v, std::vector<MarkedFish>& marked) {
+    std::vector<uint64_t> struck = std::move(v.struck);
+    std::vector<ProjectileView> missiles = std::move(v.missiles);
+    v = PetViews{};
     v.aliens = b.aliens;
     v.guppies = b.guppies;
     v.coins = b.coins;
     v.food = b.food;
     v.corpses = b.corpses;
-    v.struck = struck_aliens(b.projectiles);
-    v.missiles = projectile_views(b.projectiles, b.guppies, b.carnivores);
+    fill_struck_aliens(b.projectiles, struck);
+    v.struck = std::move(struck);
+    fill_projectile_views(b.projectiles, b.guppies, b.carnivores, missiles, marked);
+    v.missiles = std::move(missiles);
     v.hungry_guppy = std::any_of(b.guppies.begin(), b.guppies.end(),
                                  [](const Creature& g) { return g.hunger < 300; });
     if (b.ticks >= 201) {
@@ -1106,7 +1147,6 @@ PetViews pet_views(const Board& b) {
     }
     v.zozizode_present = std::any_of(b.swimming_pets.begin(), b.swimming_pets.end(),
                                      [](const Creature& c) { return c.kind == 17; });
-    return v;
 }
 
 // A transformed pet that was punched turns back into a REVOVO, which joins
@@ -1351,9 +1391,11 @@ bool apply_pet_action(Board& b, size_t index, const PetAction& a, IPoint before,
 }
 
 void swimming_pet_pass(Board& b, TickNotes& notes) {
+    PetViews views;
+    std::vector<MarkedFish> marked;
     for (size_t p = 0; p < b.swimming_pets.size() && !b.stopped;) {
         const IPoint before{b.swimming_pets[p].box_x, b.swimming_pets[p].box_y};
-        const PetViews views = pet_views(b);
+        refresh_pet_views(b, views, marked);
         PetAction action;
         swimming_pet_tick(action, b.swimming_pets[p], views, b.rng_a);
         if (apply_pet_action(b, p, action, before, notes)) ++p;

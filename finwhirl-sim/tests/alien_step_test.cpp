@@ -662,12 +662,18 @@ TEST(StarcatcherProxies, StandAtTheStarcatchersWithStageFive) {
     EXPECT_EQ(proxies[1].box_x, -5);
     EXPECT_EQ(proxies[0].stage, 5);
     EXPECT_EQ(proxies[0].kind, 0);
-    // Each one is made from a generator seeded anew: the same traits.
-    auto fresh = mt_seed(0);
-    const Creature expect = finwhirl::creature_new(123, 410, fresh);
-    EXPECT_EQ(proxies[0].speed, expect.speed);
-    EXPECT_EQ(proxies[0].hunger, expect.hunger);
-    EXPECT_EQ(proxies[1].hunger, expect.hunger);
+    // Each one is the creature a generator seeded anew makes at the
+    // starcatcher's whole-pixel place, field for field, however many come.
+    const auto proxies_again = finwhirl::starcatcher_proxies({s2, s1, s2});
+    const auto expect = [](const StarcatcherRec& s) {
+        auto fresh = mt_seed(0);
+        Creature c = finwhirl::creature_new(s.box_x, s.box_y, fresh);
+        c.stage = 5;
+        return c;
+    };
+    EXPECT_EQ(proxies[0], expect(s1));
+    EXPECT_EQ(proxies[1], expect(s2));
+    EXPECT_EQ(proxies_again, (std::vector<Creature>{expect(s2), expect(s1), expect(s2)}));
     EXPECT_TRUE(finwhirl::starcatcher_proxies({}).empty());
 }
 

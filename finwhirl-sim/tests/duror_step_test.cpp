@@ -1089,4 +1089,31 @@ TEST(PetViews, StrikesAimedAndMissilesWithTheirFish) {
     EXPECT_EQ(views[0].kind, PROJECTILE_STRIKE);
 }
 
+TEST(PetViews, AMissileSeesTheFirstFishMarkedWithItsSerialGuppiesFirst) {
+    std::vector<Projectile> projectiles(3);
+    projectiles[0].serial = 4;
+    projectiles[1].serial = 5;
+    projectiles[2].serial = 6;  // no fish carries it
+    const auto marked = [](int32_t serial, int32_t x) {
+        Creature c;
+        c.targeted = 1;
+        c.target_serial = serial;
+        c.box_x = x;
+        return c;
+    };
+    Creature unmarked = marked(5, 1);
+    unmarked.targeted = 0;
+    const std::vector<Creature> guppies{unmarked, marked(4, 2), marked(5, 3), marked(4, 4)};
+    const std::vector<Creature> carnivores{marked(5, 5), marked(4, 6)};
+
+    const std::vector<ProjectileView> views = projectile_views(projectiles, guppies, carnivores);
+    ASSERT_EQ(views.size(), 3u);
+    EXPECT_EQ(views[0].fish, (IPoint{2, 0}));
+    EXPECT_EQ(views[1].fish, (IPoint{3, 0}));
+    EXPECT_FALSE(views[2].fish);
+    // Only in the carnivores: the first of them.
+    EXPECT_EQ(projectile_views(projectiles, {unmarked}, carnivores)[1].fish, (IPoint{5, 0}));
+    EXPECT_TRUE(projectile_views({}, guppies, carnivores).empty());
+}
+
 }  // namespace
