@@ -24,7 +24,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-using finwhirl::app::kFrameBytes;
 
 constexpr double kFixedStepMillis = 28.0;
 
@@ -50,13 +49,19 @@ const Dump& dump() {
     return d;
 }
 
-// Each dump is a new file, as the game names them by the board's tick.
+// Each dump is a new file, as the game names them by the board's tick; the
+// files are removed now and then, untimed.
 void BM_write_frame_png(benchmark::State& state) {
     const Dump& d = dump();
     static int32_t number = 0;
     fs::path last;
     for (auto _ : state) {
-        last = d.folder / finwhirl::app::frame_dump_name(++number);
+        if (++number % 128 == 0) {
+            state.PauseTiming();
+            for (const auto& entry : fs::directory_iterator(d.folder)) fs::remove(entry.path());
+            state.ResumeTiming();
+        }
+        last = d.folder / finwhirl::app::frame_dump_name(number);
         if (!finwhirl::app::write_frame_png(last, d.frame)) {
             state.SkipWithError("the frame was not written");
             return;
@@ -89,9 +94,10 @@ int main(int argc, char** argv) {
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     const Dump& d = dump();
     size_t distinct_rows = 0;  // a check that the frame is a picture, not a blank
-    for (size_t y = 1; y < 480; ++y) {
-        distinct_rows += !std::equal(d.frame.begin() + y * 2560, d.frame.begin() + (y + 1) * 2560,
-                                     d.frame.begin() + (y - 1) * 2560);
+    constexpr size_t row = finwhirl::app::kLogicalWidth * 4;
+    for (size_t y = 1; y < finwhirl::app::kLogicalHeight; ++y) {
+        distinct_rows += !std::equal(d.frame.begin() + y * row, d.frame.begin() + (y + 1) * row,
+                                     d.frame.begin() + (y - 1) * row);
     }
     // A check that a dump holds the frame: it is read back.
     const fs::path check = d.folder / "check.png";
@@ -114,6 +120,5 @@ int main(int argc, char** argv) {
                     "ratio dump/step %.3f (CPU), %.3f (wall)\n",
                     a.cpu, a.wall, kFixedStepMillis, a.cpu / kFixedStepMillis, a.wall / kFixedStepMillis);
     }
-    static_assert(kFrameBytes == 640 * 480 * 4);
     return 0;
 }
