@@ -562,24 +562,15 @@ namespace finwhirl {
 
 namespace {
 
-constexpr SoundId kSoundSlurp = 1;
-constexpr SoundId kSoundSlurp2 = 2;
-constexpr SoundId kSoundSlurp3 = 3;
-constexpr SoundId kSoundDie = 13;
-constexpr SoundId kSoundChomp = 21;
-constexpr SoundId kSoundChomp2 = 22;
 constexpr SoundId kSoundExplode = 23;
 constexpr SoundId kSoundExplosion = 24;
 constexpr SoundId kSoundSfx = 44;
 constexpr SoundId kSoundMissile = 46;
 
-constexpr int32_t kGuardChomp = 13;
-constexpr int32_t kGuardDie = 17;
 constexpr int32_t kGuardExplode = 23;
 constexpr int32_t kGuardExplosion = 24;
 constexpr int32_t kGuardMissile = 34;
 constexpr int32_t kGuardSfx = 48;
-constexpr int32_t kGuardSlurp = 50;
 
 // The attack is over once no alien and no projectile is left.
 void end_attack_if_clear(Board& b) {
@@ -686,11 +677,7 @@ void eat_pellet(Board& b, size_t i, size_t j) {
             spawn(b, ax + 20 + dx, ay + 20 + dy, t + 3);
         }
     }
-    if (take_sound_guard(b, kGuardSlurp)) {
-        const int32_t s = below(b.rng_a, 5);
-        const SoundId sound = s == 0 ? kSoundSlurp3 : s == 1 ? kSoundSlurp2 : kSoundSlurp;
-        b.sounds.push_back(SoundRequest{1.0, sound});
-    }
+    play_slurp(b);
     b.food.erase(b.food.begin() + static_cast<std::ptrdiff_t>(j));
 }
 
@@ -721,24 +708,13 @@ void bite_target(Board& b, uint64_t k) {
         if (starving) starcatcher_lost_hints(b);
     }
 
-    if (take_sound_guard(b, kGuardChomp)) {
-        const SoundId sound = below(b.rng_a, 3) == 0 ? kSoundChomp2 : kSoundChomp;
-        b.sounds.push_back(SoundRequest{1.0, sound});
-    }
+    play_chomp(b);
     const int32_t n = below(b.rng_a, 3) + 2;
     for (int32_t r = 0; r < n; ++r) {
         const int32_t dy = below(b.rng_a, 20);
         const int32_t dx = below(b.rng_a, 20);
         spawn(b, tx + 15 + dx, ty + 15 + dy, 1);
     }
-}
-
-// Removes a defeated alien and lets the death animation it left take its
-// first step in the same tick.
-void defeat_alien(Board& b, size_t i) {
-    const size_t before = b.death_anims.size();
-    remove_alien(b, i);
-    step_death_anims(b, before);
 }
 
 // The fish of a missile: the first marked fish with its serial, guppies
@@ -757,13 +733,9 @@ Creature* missile_fish(Board& b, int32_t serial, bool& carnivore) {
 
 // A missile hits its fish: the fish dies and leaves its corpse.
 void missile_kills(Board& b, Creature& fish, bool carnivore) {
-    play_sound_guarded(b, kGuardDie, kSoundDie);
-    Corpse corpse = fish_corpse(fish);
-    corpse_step(corpse);
-    b.corpses.push_back(corpse);
+    fish_killed(b, fish, carnivore);
     std::vector<Creature>& list = carnivore ? b.carnivores : b.guppies;
     list.erase(list.begin() + (&fish - list.data()));
-    if (carnivore) carnivore_lost_hints(b);
 }
 
 }  // namespace
@@ -780,12 +752,9 @@ void alien_pass(Board& b) {
     TargetView view;
     for (size_t i = 0; i < b.aliens.size();) {
         build_targets(b, view);
-        AlienStepResult r = alien_step(b.aliens[i], view.list, view.hidden, b.food, b.rng_a);
+        const AlienStepResult r = alien_step(b.aliens[i], view.list, view.hidden, b.food, b.rng_a);
 
-        if (r.shoot) {
-            fire_volley(b, i, r.origins);
-            r.dead = b.aliens[i].health <= 0.0;
-        }
+        if (r.shoot) fire_volley(b, i, r.origins);
         if (r.eat && *r.eat < b.food.size()) eat_pellet(b, i, static_cast<size_t>(*r.eat));
         if (r.bite) bite_target(b, *r.bite);
 
@@ -873,15 +842,7 @@ void remove_alien(Board& b, size_t index) {
         if (p.target && *p.target > gone) *p.target -= 1;
     }
 
-    Coin reward;
-    reward.x = a.box_x + 25.0;
-    reward.y = a.box_y + 25.0;
-    reward.factor = -1.0;
-    reward.kind = 4;
-    reward.multiplier = 1;
-    reward.box_x = a.box_x + 25;
-    reward.box_y = a.box_y + 25;
-    b.coins.push_back(reward);
+    b.coins.push_back(new_coin(4, -1.0, IPoint{a.box_x + 25, a.box_y + 25}));
 
     end_attack_if_clear(b);
 
@@ -935,6 +896,12 @@ void remove_alien(Board& b, size_t index) {
         d.facing_right = a.vx > 0.0 ? 1 : 0;
         b.death_anims.push_back(d);
     }
+}
+
+void defeat_alien(Board& b, size_t index) {
+    const size_t before = b.death_anims.size();
+    remove_alien(b, index);
+    step_death_anims(b, before);
 }
 
 void remove_projectile(Board& b, size_t index) {

@@ -140,7 +140,6 @@ constexpr SoundId kSoundEelCharge = 41;
 constexpr SoundId kSoundTapGlass = 42;
 constexpr SoundId kSoundPunchStart = 44;
 
-constexpr int32_t kParticleLimit = 20;
 constexpr int32_t kCoinBox = 72;
 
 // a + d, held to the int32 range.
@@ -166,29 +165,15 @@ void open_chooser(Board& b) {
     b.chooser_state = 0;
 }
 
-// The buzzer and a "Recharging..." text at (x, y); the text comes even when
-// the guard holds the sound back.
-void recharging(Board& b, int32_t x, int32_t y) {
+// The buzzer and a "Recharging..." text over the pet whose box is at
+// (box_x, box_y) (a `wide` one is ZUZ); the text comes even when the guard
+// holds the sound back.
+void recharging(Board& b, int32_t box_x, int32_t box_y, bool wide) {
     play_sound_guarded(b, 12, kSoundBuzzer);
-    Coin text;
+    Coin text = new_coin(16, 1.5, IPoint{offset(box_x, wide ? 60 : 20), offset(box_y, -10)});
     text.text = MSG_RECHARGING;
-    text.x = x;
-    text.y = y;
-    text.factor = 1.5;
-    text.kind = 16;
-    text.multiplier = 1;
     text.variant = 2;
-    text.box_x = x;
-    text.box_y = y;
     b.pearls_and_texts.push_back(text);
-}
-
-// A bubble-like particle: draws its life only when there is room for it.
-void add_particle(Board& b, int32_t kind, int32_t x, int32_t y) {
-    if (b.particles.size() >= static_cast<size_t>(kParticleLimit)) return;
-    const auto life = static_cast<int32_t>(vexo::mt_next_below(b.rng_a, 200));
-    b.particles.push_back(Particle{.kind = kind, .delay = 0, .counter = 0, .frame = 0,
-                                   .life = 50 + life, .x = x, .y = y});
 }
 
 // The last uncollected coin whose click box holds (x, y).
@@ -210,7 +195,7 @@ void alt_press(Board& b, int32_t x, int32_t y) {
         if (pet.charge <= 0) {
             open_chooser(b);
         } else {
-            recharging(b, offset(pet.box_x, wide ? 60 : 20), offset(pet.box_y, -10));
+            recharging(b, pet.box_x, pet.box_y, wide);
         }
         return;
     }
@@ -219,7 +204,7 @@ void alt_press(Board& b, int32_t x, int32_t y) {
         if (pet.charge <= 0) {
             open_chooser(b);
         } else {
-            recharging(b, offset(pet.box_x, 20), offset(pet.box_y, -10));
+            recharging(b, pet.box_x, pet.box_y, false);
         }
         return;
     }
@@ -321,37 +306,14 @@ void zuz_discharge(Board& b, size_t zuz) {
         const Creature& f = fish[static_cast<size_t>(k)];
         const int32_t px = whole_pixel(f.x);
         const int32_t py = whole_pixel(f.y);
-
-        Corpse corpse;
-        corpse.x = px;
-        corpse.y = py;
-        corpse.vx = f.vx;
-        corpse.vy = f.vy + (py < 115 ? -1.0 : f.vy < -3.0 ? -1.0 : -2.0);
-        corpse.mass = f.speed;
-        corpse.alpha = 1.0;
-        corpse.kind = f.stage;
-        corpse.frame = 0;
-        corpse.revive = 100;
-        corpse.life = 125;
-        corpse.box_x = px;
-        corpse.box_y = py;
-        corpse.facing_right = f.vx > 0.0 ? 1 : 0;
-        b.corpses.push_back(corpse);
+        b.corpses.push_back(fish_corpse(f));
 
         if (k < m) {
-            Coin coin;
-            coin.x = offset(px, 15);
-            coin.y = offset(py, 10);
-            coin.factor = 1.5;
-            coin.kind = 5;
-            coin.multiplier = 1;
-            coin.box_x = offset(px, 15);
-            coin.box_y = offset(py, 10);
-            b.coins.push_back(coin);
+            b.coins.push_back(new_coin(5, 1.5, IPoint{offset(px, 15), offset(py, 10)}));
         }
 
         const auto kind = 3 + static_cast<int32_t>(vexo::mt_next_below(b.rng_a, 3));
-        add_particle(b, kind, px, py);
+        spawn_bubble(b.particles, b.rng_a, px, py, kind);
     }
     if (b.guppies.empty() && b.carnivores.empty()) buy_small_fish(b);
     play_sound_guarded(b, 19, kSoundEelDischarge);
@@ -480,13 +442,15 @@ void board_press(Board& b, int32_t x, int32_t y) {
         return;
     }
 
-    if (!coin_at(b, x, y)) {
+    // The coin under the press, found once: what runs before it is collected
+    // leaves the coins in place (a defeated alien's coin joins the end).
+    const std::optional<size_t> coin = coin_at(b, x, y);
+    if (!coin) {
         if (press_zuz(b, x, y)) return;
         if (press_zirazi(b, x, y) == ZiraziPress::Taken) return;
     }
 
     if (attack_under_way(b)) {
-        const std::optional<size_t> coin = coin_at(b, x, y);
         if (!coin) {
             click_during_attack(b, x, y);
             return;
@@ -504,7 +468,7 @@ void board_press(Board& b, int32_t x, int32_t y) {
         return;
     }
 
-    if (const std::optional<size_t> coin = coin_at(b, x, y)) {
+    if (coin) {
         collect_coin(b, *coin);
         return;
     }
@@ -605,7 +569,7 @@ void click_during_attack(Board& b, int32_t x, int32_t y) {
         for (size_t i = 0; i < b.aliens.size(); ++i) {
             const int32_t hit = alien_hit_test(b.aliens[i], x, y, b.weapon);
             if (hit == 2) continue;
-            add_particle(b, 2, offset(x, -40), offset(y, -40));
+            spawn_bubble(b.particles, b.rng_a, offset(x, -40), offset(y, -40), 2);
             play_sound_guarded(b, 32, kSoundHit);
             if (hit == 1) {
                 remove_alien(b, i);
@@ -618,7 +582,7 @@ void click_during_attack(Board& b, int32_t x, int32_t y) {
         for (size_t j = 0; j < b.projectiles.size(); ++j) {
             const Projectile& p = b.projectiles[j];
             if (p.kind != PROJECTILE_MISSILE || p.launch >= 1 || !near_missile_centre(p, x, y)) continue;
-            add_particle(b, 2, offset(x, -40), offset(y, -40));
+            spawn_bubble(b.particles, b.rng_a, offset(x, -40), offset(y, -40), 2);
             remove_projectile(b, j);
             break;
         }
@@ -703,7 +667,7 @@ void transform_pet(Board& b, PetId target) {
     }
     if (target == own) return;
     if (charge > 0) {
-        recharging(b, offset(box_x, wide ? 60 : 20), offset(box_y, -10));
+        recharging(b, box_x, box_y, wide);
         return;
     }
 
@@ -717,8 +681,7 @@ void transform_pet(Board& b, PetId target) {
     }
     const Creature old = b.swimming_pets[*swimmer];
     b.swimming_pets.erase(b.swimming_pets.begin() + static_cast<std::ptrdiff_t>(*swimmer));
-    if (old.kind == 6) b.singing = false;
-    if (old.kind == 7 && old.active) b.attractor_on = 0;
+    swimming_pet_gone(b, old);
     const bool keeps_rest = (old.kind == 16 && target == 23) || (old.kind == 20 && target == 19);
     if (keeps_rest && new_swimmer) {
         Creature& fresh = b.swimming_pets.back();
@@ -727,23 +690,32 @@ void transform_pet(Board& b, PetId target) {
     }
 }
 
-void collect_coin(Board& b, size_t index) {
-    if (index >= b.coins.size()) return;
-    Coin& coin = b.coins[index];
+void swimming_pet_gone(Board& b, const Creature& old) {
+    if (old.kind == 6) b.singing = false;
+    if (old.kind == 7 && old.active) b.attractor_on = 0;
+}
+
+namespace {
+
+// A click takes the coin or pearl: it is marked where it lies and flies off.
+void take(Coin& coin) {
     coin.click_mark = 1;
     coin.click_x = whole_pixel(coin.x);
     coin.click_y = whole_pixel(coin.y);
     coin.collected = 1;
-    play_event_sound(b, coin.kind);
+}
+
+}  // namespace
+
+void collect_coin(Board& b, size_t index) {
+    if (index >= b.coins.size()) return;
+    take(b.coins[index]);
+    play_event_sound(b, b.coins[index].kind);
 }
 
 void collect_pearl(Board& b, size_t index) {
     if (index >= b.pearls_and_texts.size()) return;
-    Coin& pearl = b.pearls_and_texts[index];
-    pearl.click_mark = 1;
-    pearl.click_x = whole_pixel(pearl.x);
-    pearl.click_y = whole_pixel(pearl.y);
-    pearl.collected = 1;
+    take(b.pearls_and_texts[index]);
     for (Pet& pet : b.pets) {
         if (pet.pet_id == 1) pet.pearl_taken = 1;
     }
@@ -784,6 +756,23 @@ void play_event_sound(Board& b, int32_t kind) {
         default:
             return;
     }
+}
+
+void play_chomp(Board& b) {
+    constexpr SoundId kSoundChomp = 21;  // 21, 22
+    constexpr int32_t kGuardChomp = 13;
+    if (!take_sound_guard(b, kGuardChomp)) return;
+    const SoundId sound = vexo::mt_next_below(b.rng_a, 3) == 0 ? kSoundChomp + 1 : kSoundChomp;
+    b.sounds.push_back(SoundRequest{1.0, sound});
+}
+
+void play_slurp(Board& b) {
+    constexpr SoundId kSoundSlurp = 1;  // 1, 2, 3
+    constexpr int32_t kGuardSlurp = 50;
+    if (!take_sound_guard(b, kGuardSlurp)) return;
+    const uint32_t r = vexo::mt_next_below(b.rng_a, 5);
+    const SoundId sound = r == 0 ? kSoundSlurp + 2 : r == 1 ? kSoundSlurp + 1 : kSoundSlurp;
+    b.sounds.push_back(SoundRequest{1.0, sound});
 }
 
 void sneeze_postpone(Board& b) {

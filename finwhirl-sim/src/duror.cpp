@@ -907,9 +907,12 @@ void pregnancy_step(Creature& pet, bool birth, size_t guppies) {
     move(pet);
 }
 
+namespace {
+
+// DUROR (kind 2 and every kind outside 3 to 20): chases the nearest alien
+// and pokes the first one it touches.
 void duror_step(PetAction& action, Creature& pet, const PetViews& views,
                 vexo::MersenneTwister& rng_a) {
-    action = PetAction{};
     countdowns(pet);
     if (!views.aliens.empty()) {
         const std::optional<size_t> near = nearest_alien(pet, views.aliens);
@@ -947,6 +950,8 @@ void duror_step(PetAction& action, Creature& pet, const PetViews& views,
     turn_step(pet);
     move(pet);
 }
+
+}  // namespace
 
 void swimming_pet_step(PetAction& action, Creature& pet, const PetViews& views,
                        vexo::MersenneTwister& rng_a) {
@@ -1076,9 +1081,7 @@ namespace finwhirl {
 namespace {
 
 constexpr SoundId kSoundDropFood = 0;
-constexpr SoundId kSoundSlurp = 1;  // 1, 2, 3
 constexpr SoundId kSoundGrow = 12;
-constexpr SoundId kSoundChomp = 21;  // 21, 22
 constexpr SoundId kSoundPunch = 31;
 constexpr SoundId kSoundBaby = 32;
 constexpr SoundId kSoundSing = 35;
@@ -1087,32 +1090,17 @@ constexpr SoundId kSoundSonar = 37;
 constexpr SoundId kSoundHum = 40;
 
 constexpr int32_t kGuardBaby = 2;
-constexpr int32_t kGuardChomp = 13;
 constexpr int32_t kGuardDropFood = 18;
 constexpr int32_t kGuardHum = 20;
 constexpr int32_t kGuardGrow = 28;
 constexpr int32_t kGuardPunch = 42;
 constexpr int32_t kGuardSing = 49;
-constexpr int32_t kGuardSlurp = 50;
 constexpr int32_t kGuardSonar = 54;
 constexpr int32_t kGuardUnleash = 61;
 
 template <class T>
 void erase_at(std::vector<T>& list, size_t index) {
     list.erase(list.begin() + static_cast<std::ptrdiff_t>(index));
-}
-
-// A coin of a swimming pet at a point.
-Coin pet_coin(int32_t kind, IPoint at) {
-    Coin c;
-    c.x = at.x;
-    c.y = at.y;
-    c.box_x = at.x;
-    c.box_y = at.y;
-    c.kind = kind;
-    c.factor = 1.5;
-    c.multiplier = 1;
-    return c;
 }
 
 // A pellet thrown or spat from a point; it takes its first step at once.
@@ -1145,8 +1133,7 @@ void refresh_pet_views(const Board& b, PetViews& v, std::vector<MarkedFish>& mar
             if (b.shop_bar.bar_slot[i] && !b.shop_bar.shown[i]) v.shop_unrevealed = true;
         }
     }
-    v.zozizode_present = std::any_of(b.swimming_pets.begin(), b.swimming_pets.end(),
-                                     [](const Creature& c) { return c.kind == 17; });
+    v.zozizode_present = has_swimming_pet(b, 17);
 }
 
 // A transformed pet that was punched turns back into a REVOVO, which joins
@@ -1154,17 +1141,9 @@ void refresh_pet_views(const Board& b, PetViews& v, std::vector<MarkedFish>& mar
 void replace_by_revovo(Board& b, size_t index) {
     play_sound_guarded(b, kGuardGrow, kSoundGrow);
     const Creature old = b.swimming_pets[index];
-    Creature revovo = creature_new(old.box_x, old.box_y, b.rng_a);
-    revovo.tutorial = 0;
-    revovo.active = 1;
-    revovo.transforming = 1;
-    revovo.kind = 16;
-    revovo.charge = 0;
-    b.swimming_pets.push_back(revovo);
-    (void)below(b.rng_a, 5);
+    spawn_pet(b, kind_to_pet_id(16), IPoint{old.box_x, old.box_y}, true);
     erase_at(b.swimming_pets, index);
-    if (old.kind == 7 && old.active) b.attractor_on = 0;
-    if (old.kind == 6) b.singing = false;
+    swimming_pet_gone(b, old);
 }
 
 // The glove punches the fish and pets around (sx, sy) aside.
@@ -1240,8 +1219,7 @@ bool apply_pet_action(Board& b, size_t index, const PetAction& a, IPoint before,
     if (a.song != PetSwitch::Unchanged) {
         b.singing = a.song == PetSwitch::On;
         if (b.singing) {
-            RisingDrop drop = pet_coin(16, box_plus(box, 15, -5));
-            b.rising_drops.push_back(drop);
+            b.rising_drops.push_back(new_coin(16, 1.5, box_plus(box, 15, -5)));
             play_sound_guarded(b, kGuardSing, kSoundSing);
         }
     }
@@ -1250,24 +1228,17 @@ bool apply_pet_action(Board& b, size_t index, const PetAction& a, IPoint before,
         alien.health -= alien.kind == 4 || alien.kind == 5 ? 0.25 : 1.0;
         play_sound_guarded(b, kGuardPunch, kSoundPunch, 11);
     }
-    if (a.drop_coin) b.coins.push_back(pet_coin(2, *a.drop_coin));
+    if (a.drop_coin) b.coins.push_back(new_coin(2, 1.5, *a.drop_coin));
     if (a.bite && *a.bite < b.aliens.size()) {
         const auto i = static_cast<size_t>(*a.bite);
         Alien& alien = b.aliens[i];
         alien.health -= alien.kind == 4 || alien.kind == 5 ? 0.5 : 3.0;
-        if (alien.health <= 0.0) {
-            const size_t anims = b.death_anims.size();
-            remove_alien(b, i);
-            step_death_anims(b, anims);
-        }
+        if (alien.health <= 0.0) defeat_alien(b, i);
         play_sound_guarded(b, kGuardPunch, kSoundPunch, 9);
     }
     if (a.eat_guppy && *a.eat_guppy < b.guppies.size()) {
         erase_at(b.guppies, static_cast<size_t>(*a.eat_guppy));
-        if (take_sound_guard(b, kGuardChomp)) {
-            const SoundId s = below(b.rng_a, 3) == 0 ? kSoundChomp + 1 : kSoundChomp;
-            b.sounds.push_back(SoundRequest{1.0, s});
-        }
+        play_chomp(b);
     }
     if (a.revive && *a.revive < b.corpses.size()) {
         Corpse& corpse = b.corpses[static_cast<size_t>(*a.revive)];
@@ -1275,19 +1246,14 @@ bool apply_pet_action(Board& b, size_t index, const PetAction& a, IPoint before,
     }
     if (a.sonar) {
         play_sound_guarded(b, kGuardSonar, kSoundSonar);
-        for (size_t i = 0; i < SHOP_ITEMS; ++i) {
-            if (b.shop_bar.bar_slot[i] && !b.shop_bar.shown[i]) {
-                b.shop_bar.shown[i] = true;
-                b.shop_bar.flash[i] = 8;
-            }
-        }
+        for (ShopItem i = 0; i < SHOP_ITEMS; ++i) reveal_shop_item(b.shop_bar, i);
     }
     if (a.lift_coin && a.lift_coin->index < b.coins.size()) {
         const auto i = static_cast<size_t>(a.lift_coin->index);
         const Coin old = b.coins[i];
         erase_at(b.coins, i);
         const int32_t kind = old.kind < 8 ? old.kind + 7 : old.kind;
-        b.coins.push_back(pet_coin(kind, IPoint{old.box_x, a.lift_coin->y}));
+        b.coins.push_back(new_coin(kind, 1.5, IPoint{old.box_x, a.lift_coin->y}));
     }
     if (a.lift_pellet && a.lift_pellet->index < b.food.size()) {
         const auto i = static_cast<size_t>(a.lift_pellet->index);
@@ -1312,12 +1278,7 @@ bool apply_pet_action(Board& b, size_t index, const PetAction& a, IPoint before,
     }
     if (a.hum) play_sound_guarded(b, kGuardHum, kSoundHum);
     if (a.eat_pellet && *a.eat_pellet < b.food.size()) {
-        if (take_sound_guard(b, kGuardSlurp)) {
-            const int32_t s = below(b.rng_a, 5);
-            const SoundId sound =
-                s == 0 ? kSoundSlurp + 2 : (s == 1 ? kSoundSlurp + 1 : kSoundSlurp);
-            b.sounds.push_back(SoundRequest{1.0, sound});
-        }
+        play_slurp(b);
         erase_at(b.food, static_cast<size_t>(*a.eat_pellet));
         Creature& eater = pet();
         eater.meals += 1;
@@ -1325,7 +1286,7 @@ bool apply_pet_action(Board& b, size_t index, const PetAction& a, IPoint before,
         const int32_t m = eater.meals;
         if (m % 3 == 0) {
             const int32_t kind = m % 135 == 0 ? 14 : (m % 45 == 0 ? 13 : (m % 15 == 0 ? 11 : 10));
-            b.coins.push_back(pet_coin(kind, box_plus(before, 5, -10)));
+            b.coins.push_back(new_coin(kind, 1.5, box_plus(before, 5, -10)));
         }
     }
     if (a.spit_pellet) {
@@ -1373,7 +1334,7 @@ bool apply_pet_action(Board& b, size_t index, const PetAction& a, IPoint before,
     }
     if (a.sweep) sweep(b, index, *a.sweep);
     if (a.drop_bomb) {
-        b.coins.push_back(pet_coin(17, *a.drop_bomb));
+        b.coins.push_back(new_coin(17, 1.5, *a.drop_bomb));
         play_sound_guarded(b, kGuardUnleash, kSoundUnleash);
     }
     if (pet().kind == 3) {

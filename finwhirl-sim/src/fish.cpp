@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "finwhirl/alien.hpp"
 #include "finwhirl/board.hpp"
 #include "finwhirl/message.hpp"
 #include "finwhirl/shop.hpp"
@@ -171,28 +172,16 @@ namespace finwhirl {
 
 namespace {
 
-constexpr SoundId kSoundSlurp = 1;  // 1, 2, 3
 constexpr SoundId kSoundGrow = 12;
 constexpr SoundId kSoundDie = 13;
 constexpr SoundId kSoundAwooga = 15;
-constexpr SoundId kSoundChomp = 21;  // 21, 22
-constexpr SoundId kSoundExplode = 23;
 
 constexpr int32_t kGuardAwooga = 0;
-constexpr int32_t kGuardChomp = 13;
 constexpr int32_t kGuardDie = 17;
-constexpr int32_t kGuardExplode = 23;
 constexpr int32_t kGuardGrow = 28;
-constexpr int32_t kGuardSlurp = 50;
 
 int32_t draw_below(vexo::MersenneTwister& rng, uint32_t n) {
     return static_cast<int32_t>(vexo::mt_next_below(rng, n));
-}
-
-// A sound whose variant is drawn only when its guard lets it through.
-template <class Choose>
-void play_drawn_sound(Board& b, int32_t slot, Choose choose) {
-    if (take_sound_guard(b, slot)) b.sounds.push_back(SoundRequest{1.0, choose()});
 }
 
 void pace_up(Creature& c) {
@@ -205,14 +194,6 @@ void lower(double& v, double step, double limit) {
 }
 void raise(double& v, double step, double limit) {
     if (v < limit) v += step;
-}
-
-// Squared distance of two points whose differences are each truncated to a
-// whole number first.
-uint64_t distance2(double dx, double dy) {
-    const int64_t ix = whole_pixel(dx);
-    const int64_t iy = whole_pixel(dy);
-    return static_cast<uint64_t>(ix * ix) + static_cast<uint64_t>(iy * iy);
 }
 
 // Moves v toward target by `far` beyond 50, else by `near` beyond 5.
@@ -250,17 +231,6 @@ void hunger_step(Creature& c, bool under_attack) {
         c.gulp = 1;
     }
     if (c.hunger < -1000) c.hunger = -1000;
-}
-
-Coin new_coin(int32_t kind, double factor, int32_t x, int32_t y) {
-    Coin coin;
-    coin.x = x;
-    coin.y = y;
-    coin.factor = factor;
-    coin.kind = kind;
-    coin.box_x = x;
-    coin.box_y = y;
-    return coin;
 }
 
 // The carnivore's chase of its prey at box corner (px, py).
@@ -343,7 +313,8 @@ bool hunt(Creature& c, FishContext& ctx) {
     uint64_t best = 0;
     for (const Creature& p : prey) {
         if (!edible_prey(p)) continue;
-        const uint64_t d = distance2((p.box_x + 40.0) - (c.x + 40.0), (p.box_y + 40.0) - (c.y + 40.0));
+        const uint64_t d =
+            squared_pixel_distance(p.box_x + 40.0, p.box_y + 40.0, c.x + 40.0, c.y + 40.0);
         if (target == nullptr || d < best) {
             target = &p;
             best = d;
@@ -363,9 +334,7 @@ bool hunt(Creature& c, FishContext& ctx) {
         const double py = p.box_y;
         if (py + 22.0 < Y && Y < py + 58.0 && px + 10.0 < X && X < px + 70.0) {
             ctx.swallowed.push_back(i);
-            play_drawn_sound(b, kGuardChomp, [&b] {
-                return static_cast<SoundId>(draw_below(b.rng_a, 3) == 0 ? kSoundChomp + 1 : kSoundChomp);
-            });
+            play_chomp(b);
             c.near_food = 0;
             ctx.ate = true;
             const int32_t before = c.hunger;
@@ -398,10 +367,7 @@ bool edible_pellet(const FoodPellet& p, const Creature& c) {
 // A meal of pellet `p` (already taken out of the food list).
 void eat_pellet(Creature& c, const FoodPellet& p, FishContext& ctx) {
     Board& b = *ctx.board;
-    play_drawn_sound(b, kGuardSlurp, [&b] {
-        const int32_t r = draw_below(b.rng_a, 5);
-        return static_cast<SoundId>(r == 0 ? kSoundSlurp + 2 : r == 1 ? kSoundSlurp + 1 : kSoundSlurp);
-    });
+    play_slurp(b);
     c.near_food = 0;
     ctx.ate = true;
     const int32_t before = c.hunger;
@@ -433,14 +399,7 @@ void eat_pellet(Creature& c, const FoodPellet& p, FishContext& ctx) {
             break;
         case 3:
             if (c.stage < 2) {
-                play_sound_guarded(b, kGuardExplode, kSoundExplode);
-                const int32_t bubbles = draw_below(b.rng_a, 3) + 2;
-                for (int32_t n = 0; n < bubbles; ++n) {
-                    const int32_t k = draw_below(b.rng_a, 3);
-                    const int32_t a = draw_below(b.rng_a, 30);
-                    const int32_t d = draw_below(b.rng_a, 30);
-                    spawn_bubble(b.particles, b.rng_a, c.box_x - 10 + d, c.box_y - 10 + a, k + 3);
-                }
+                burst_particles(b, c.box_x, c.box_y);
                 if (ctx.potion_warning) {
                     show_message(b.hint_line, b.hints_shown, MSG_POTION_CAREFUL, false, 30);
                 }
@@ -489,7 +448,8 @@ bool forage(Creature& c, FishContext& ctx) {
     uint64_t best = 0;
     for (const FoodPellet& p : b.food) {
         if (!edible_pellet(p, c)) continue;
-        const uint64_t d = distance2((p.box_x + 20.0) - (c.x + 40.0), (p.box_y + 20.0) - (c.y + 40.0));
+        const uint64_t d =
+            squared_pixel_distance(p.box_x + 20.0, p.box_y + 20.0, c.x + 40.0, c.y + 40.0);
         if (target == nullptr || d < best) {
             target = &p;
             best = d;
@@ -589,7 +549,7 @@ void drop_coin(Creature& c, FishContext& ctx) {
         c.coin_timer += 1;
         if (c.coin_timer >= c.coin_interval) {
             c.coin_timer = 0;
-            b.coins.push_back(new_coin(4, -1.0, c.box_x + 5, c.box_y + 10));
+            b.coins.push_back(new_coin(4, -1.0, IPoint{c.box_x + 5, c.box_y + 10}));
         }
         return;
     }
@@ -599,7 +559,7 @@ void drop_coin(Creature& c, FishContext& ctx) {
     const int32_t interval = ctx.singing ? 35 : c.coin_interval;
     if (c.coin_timer >= interval) {
         c.coin_timer = 0;
-        b.coins.push_back(new_coin(c.stage, 1.5, c.box_x + 5, c.box_y + 10));
+        b.coins.push_back(new_coin(c.stage, 1.5, IPoint{c.box_x + 5, c.box_y + 10}));
         if (ctx.beginner) {
             show_message_alt(b.hint_line, b.hints_shown, MSG_CLICK_COINS, true, 5, 25, 26);
         }
@@ -637,7 +597,6 @@ void hold_in_tank(Creature& c, vexo::MersenneTwister& rng) {
 FishContext fish_context(Board& b) {
     FishContext ctx;
     ctx.board = &b;
-    ctx.tick = b.tick;
     ctx.attractor_on = b.attractor_on != 0;
     ctx.attractor_x = b.attractor_x;
     ctx.attractor_y = b.attractor_y;
@@ -710,11 +669,6 @@ void fish_step(Creature& c, bool frozen, bool under_attack, bool food_guarded, F
         c.push *= 0.9;
         c.push_time -= 1;
         c.x += c.push;
-        if (c.transforming && c.kind != 16 && c.push_time <= 40) {
-            c.charge = 0;
-            c.revert_due = 1;
-            c.snapshot = Pose{c.x, c.y, c.vx, c.vy, c.box_x, c.box_y};
-        }
     }
     if (c.pet_late_countdown > 0) c.pet_late_countdown -= 1;
 
@@ -737,6 +691,14 @@ void fish_step(Creature& c, bool frozen, bool under_attack, bool food_guarded, F
     c.x += c.vx / c.speed;
     c.y += c.vy / c.speed;
     refresh_box(c);
+}
+
+void fish_killed(Board& b, const Creature& fish, bool carnivore) {
+    play_sound_guarded(b, kGuardDie, kSoundDie);
+    Corpse corpse = fish_corpse(fish);
+    corpse_step(corpse);
+    b.corpses.push_back(corpse);
+    if (carnivore) carnivore_lost_hints(b);
 }
 
 uint64_t add_late_guppy(Board& b, Creature fish) {
@@ -786,21 +748,6 @@ void settle(Board& b, FishContext& ctx) {
     for (Creature& pet : ctx.new_pets) b.swimming_pets.push_back(std::move(pet));
 }
 
-// The serials of the missiles aimed at dead fish, guppies first.
-std::vector<int32_t> targeted_dead_serials(const Board& b) {
-    std::vector<int32_t> serials;
-    for (const auto* list : {&b.guppies, &b.carnivores}) {
-        for (const Creature& f : *list) {
-            if (f.dead && f.targeted) serials.push_back(f.target_serial);
-        }
-    }
-    return serials;
-}
-
-void sweep(std::vector<Creature>& fish) {
-    std::erase_if(fish, [](const Creature& f) { return f.dead != 0; });
-}
-
 Creature* guppy_by_serial(Board& b, uint64_t serial) {
     for (Creature& f : b.guppies) {
         if (f.serial == serial) return &f;
@@ -830,21 +777,20 @@ void main_fish_pass(Board& b) {
     }
     ctx.prey = nullptr;
 
-    b.fish_have_eaten = b.fish_have_eaten || ctx.ate;
     for (uint64_t i : ctx.swallowed) {
         if (i >= b.guppies.size()) continue;
         b.guppies[i].dead = 1;
         b.guppies[i].eaten = 1;
     }
-    for (int32_t stage : ctx.reached_stages) reveal_shop_items(b, stage);
-
-    if (!ctx.new_pets.empty()) {
-        for (Creature& pet : ctx.new_pets) b.swimming_pets.push_back(std::move(pet));
-        const bool live_guppy = std::any_of(b.guppies.begin(), b.guppies.end(),
-                                            [](const Creature& f) { return !f.dead; });
-        const bool live_carnivore = std::any_of(b.carnivores.begin(), b.carnivores.end(),
-                                                [](const Creature& f) { return !f.dead; });
-        if (!live_guppy && !live_carnivore) buy_small_fish(b);
+    const bool fish_turned_pets = !ctx.new_pets.empty();
+    settle(b, ctx);
+    if (fish_turned_pets) {
+        // A tank left without a live fish by the turning gets a free guppy.
+        const auto live = [](const Creature& f) { return !f.dead; };
+        if (std::none_of(b.guppies.begin(), b.guppies.end(), live) &&
+            std::none_of(b.carnivores.begin(), b.carnivores.end(), live)) {
+            buy_small_fish(b);
+        }
     }
 
     for (Corpse& corpse : ctx.corpses) {
@@ -852,9 +798,8 @@ void main_fish_pass(Board& b) {
         b.corpses.push_back(corpse);
     }
 
-    const std::vector<int32_t> serials = targeted_dead_serials(b);
-    sweep(b.guppies);
-    sweep(b.carnivores);
+    const std::vector<int32_t> serials = dead_fish_serials(b.guppies, b.carnivores);
+    sweep_dead_fish(b);
     for (int32_t serial : serials) {
         for (size_t j = 0; j < b.projectiles.size(); ++j) {
             const Projectile& p = b.projectiles[j];
@@ -887,8 +832,9 @@ void late_fish_pass(Board& b, TickNotes& notes) {
 }
 
 void sweep_dead_fish(Board& b) {
-    sweep(b.guppies);
-    sweep(b.carnivores);
+    const auto dead = [](const Creature& f) { return f.dead != 0; };
+    std::erase_if(b.guppies, dead);
+    std::erase_if(b.carnivores, dead);
 }
 
 }  // namespace finwhirl

@@ -181,6 +181,17 @@ CoinOutcome coin_step(Coin& c, bool patient, bool slow) {
     return {CoinOutcome::Keep, 0};
 }
 
+Coin new_coin(int32_t kind, double factor, IPoint at) {
+    Coin c;
+    c.x = at.x;
+    c.y = at.y;
+    c.factor = factor;
+    c.kind = kind;
+    c.box_x = at.x;
+    c.box_y = at.y;
+    return c;
+}
+
 std::optional<uint64_t> coin_hits_fish(double px, double py, const std::vector<Creature>& guppies,
                                        const std::vector<Creature>& carnivores) {
     uint64_t index = 0;
@@ -287,16 +298,13 @@ bool corpse_step(Corpse& k) {
 
 std::vector<RevivalRequest> step_corpses(std::vector<Corpse>& corpses) {
     std::vector<RevivalRequest> revivals;
-    std::vector<Corpse> kept;
-    kept.reserve(corpses.size());
-    for (Corpse& k : corpses) {
-        if (corpse_step(k)) {
-            kept.push_back(k);
-        } else if (k.revive <= 0 && k.life > 0) {
+    step_and_sweep(corpses, [&revivals](Corpse& k) {
+        if (corpse_step(k)) return false;
+        if (k.revive <= 0 && k.life > 0) {
             revivals.push_back({k.box_x, k.box_y, k.kind, k.facing_right});
         }
-    }
-    corpses = std::move(kept);
+        return true;
+    });
     return revivals;
 }
 
@@ -453,22 +461,12 @@ void particle_pass(Board& b) { step_particles(b.particles); }
 
 namespace {
 
-bool slowing_pet(const Board& b) {
-    return std::any_of(b.swimming_pets.begin(), b.swimming_pets.end(),
-                       [](const Creature& c) { return c.kind == 8; });
-}
-
 // An explosive coin blows up the fish it touches.
 void coin_kills_fish(Board& b, size_t coin, uint64_t fish) {
-    constexpr SoundId kSoundDie = 13;
     const bool carnivore = fish >= b.guppies.size();
     Creature& victim = carnivore ? b.carnivores[fish - b.guppies.size()] : b.guppies[fish];
     victim.dead = 1;
-    Corpse corpse = fish_corpse(victim);
-    corpse_step(corpse);
-    b.corpses.push_back(corpse);
-    if (carnivore) carnivore_lost_hints(b);
-    play_sound_guarded(b, 17, kSoundDie);
+    fish_killed(b, victim, carnivore);
     const Coin gone = b.coins[coin];
     b.coins.erase(b.coins.begin() + static_cast<std::ptrdiff_t>(coin));
     burst_particles(b, gone.box_x, gone.box_y);
@@ -480,7 +478,7 @@ void coin_kills_fish(Board& b, size_t coin, uint64_t fish) {
 
 void coin_pass(Board& b, TickNotes& notes) {
     const bool patient = b.beginner;
-    const bool slow = slowing_pet(b);
+    const bool slow = has_swimming_pet(b, 8);  // ZIDIVEZ slows the coins
     size_t i = 0;
     while (i < b.coins.size()) {
         const CoinOutcome r = coin_step(b.coins[i], patient, slow);

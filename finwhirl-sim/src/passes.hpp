@@ -113,6 +113,21 @@ void pearl_and_text_pass(Board& board, TickNotes& notes);
 
 // --- Operations shared by presses and passes -------------------------------
 
+// Reveals a shop item: one that is sold and not shown yet is shown and
+// flashes; any other stays as it is.
+void reveal_shop_item(ShopConfig& shop, ShopItem item);
+
+// Whether a swimming pet of creature `kind` is in the tank.
+bool has_swimming_pet(const Board& board, uint8_t kind);
+
+// A fish killed outside the fish passes (a missile, an explosive coin): its
+// death sound, its corpse (stepped once) and, for a carnivore, the
+// carnivore-lost hints. The caller marks or removes the fish.
+void fish_killed(Board& board, const Creature& fish, bool carnivore);
+
+// A coin (or pearl, or drop) of `kind` with `factor` lying at `at`.
+Coin new_coin(int32_t kind, double factor, IPoint at);
+
 // One alien of `kind` arrives at `warp`: its record, its warp-in effect, its
 // draws and its sound.
 void alien_arrive(Board& board, int32_t kind, IPoint warp);
@@ -121,14 +136,31 @@ void alien_arrive(Board& board, int32_t kind, IPoint warp);
 // attack when it was the last alien and no projectile remains.
 void remove_alien(Board& board, size_t index);
 
+// Removes a defeated alien (remove_alien) and lets the death animation it
+// left take its first step in the same tick.
+void defeat_alien(Board& board, size_t index);
+
 // Takes projectile `index` out of the tank and makes it explode; ends the
 // attack when no projectile and no alien remain.
 void remove_projectile(Board& board, size_t index);
+
+// What a swimming pet that left the tank (turned into another) leaves off:
+// VUROD's song, an active VEZEZAVOD's call.
+void swimming_pet_gone(Board& board, const Creature& old);
 
 // A press collects coin `index` of `coins` and sounds its kind.
 void collect_coin(Board& board, size_t index);
 
 // A press collects pearl `index` of `pearls_and_texts`.
 void collect_pearl(Board& board, size_t index);
+
+// The sound of a bite: CHOMP (21) or, for a draw below 3 of 0, its variant
+// (22). The draw is made only when the guard lets the sound through.
+void play_chomp(Board& board);
+
+// The sound of a meal: SLURP (1), or for a draw below 5 of 1 or 0 the
+// variants 2 or 3. The draw is made only when the guard lets the sound
+// through.
+void play_slurp(Board& board);
 
 }  // namespace finwhirl

@@ -19,14 +19,6 @@ int32_t wrap(int32_t v, int32_t m) {
     return r < 0 ? r + m : r;
 }
 
-// Squared distance of two points whose differences are first truncated to
-// whole pixels; unsigned so that even the widest differences cannot overflow.
-uint64_t squared_distance(double ax, double ay, double bx, double by) {
-    const int64_t dx = whole_pixel(ax - bx);
-    const int64_t dy = whole_pixel(ay - by);
-    return static_cast<uint64_t>(dx * dx) + static_cast<uint64_t>(dy * dy);
-}
-
 // A speed above the target falls by 0.1 unless that would take it below the
 // target; a speed below it rises by 0.1 and may pass it.
 void ease_toward(double& v, double target) {
@@ -80,7 +72,8 @@ std::optional<size_t> nearest_coin(const Pet& p, const std::vector<Coin>& coins)
     for (size_t i = 0; i < coins.size(); ++i) {
         const Coin& c = coins[i];
         if (!coin_candidate(c)) continue;
-        const uint64_t d = squared_distance(c.box_x + 36.0, c.box_y + 36.0, p.x + 40.0, p.y + 40.0);
+        const uint64_t d =
+            squared_pixel_distance(c.box_x + 36.0, c.box_y + 36.0, p.x + 40.0, p.y + 40.0);
         if (!best || d < best_d) {
             best = i;
             best_d = d;
@@ -292,8 +285,8 @@ void verov_step(Pet& p, const std::vector<Alien>& aliens, vexo::MersenneTwister&
         size_t best = 0;
         uint64_t best_d = 0;
         for (size_t i = 0; i < aliens.size(); ++i) {
-            const uint64_t d = squared_distance(aliens[i].box_x + 80.0, aliens[i].box_y + 80.0,
-                                                p.x + 40.0, p.y + 40.0);
+            const uint64_t d = squared_pixel_distance(
+                aliens[i].box_x + 80.0, aliens[i].box_y + 80.0, p.x + 40.0, p.y + 40.0);
             if (i == 0 || d < best_d) {
                 best = i;
                 best_d = d;
@@ -365,7 +358,8 @@ void varozod_step(Pet& p, bool aliens_present, const std::vector<IPoint>& fish,
     uint64_t best_d = 0;
     for (size_t i = 0; i < fish.size(); ++i) {
         if (fish[i].y <= low) continue;
-        const uint64_t d = squared_distance(fish[i].x + 40.0, fish[i].y + 40.0, p.x + 40.0, p.y + 40.0);
+        const uint64_t d =
+            squared_pixel_distance(fish[i].x + 40.0, fish[i].y + 40.0, p.x + 40.0, p.y + 40.0);
         if (!target || d < best_d) {
             target = i;
             best_d = d;
@@ -609,17 +603,7 @@ void step_pet(Board& b, size_t index) {
         play_sound_guarded(b, 36, 29);
     }
 
-    if (r.pearl) {
-        Coin pearl;
-        pearl.x = r.pearl->x;
-        pearl.y = r.pearl->y;
-        pearl.box_x = r.pearl->x;
-        pearl.box_y = r.pearl->y;
-        pearl.factor = 1.0;
-        pearl.kind = 15;
-        pearl.multiplier = 1;
-        b.pearls_and_texts.push_back(pearl);
-    }
+    if (r.pearl) b.pearls_and_texts.push_back(new_coin(15, 1.0, *r.pearl));
 }
 
 void vara_pass(Board& b) {

@@ -181,7 +181,6 @@ void start_board(GameFlow& flow, const vexo::MersenneTwister& first,
     silence_channels_0_to_3(flow.faders);
     Fader& music = flow.faders[kTankChannel];
     music.gain = 0.0;
-    music.playing = false;
     restart_channel(music, 1.0, tank_music(p.tank), 1);
 }
 
@@ -211,13 +210,7 @@ void start_level(GameFlow& flow, const vexo::MersenneTwister& first,
 GameFlow new_game_flow(const Profile& progress) {
     GameFlow flow;
     flow.progress = progress;
-    Fader& music = flow.faders[kTankChannel];
-    music.gain = 0.0;
-    music.step = 1.0;
-    music.start_order = kTitleMusic;
-    music.changes = 1;
-    music.playing = true;
-    music.stop_when_silent = false;
+    start_title_music(flow.faders);
     return flow;
 }
 
@@ -309,10 +302,7 @@ TitleResult title_input(GameFlow& flow, const std::vector<TitleEvent>& events) {
         }
     } else if (flow.mode == FlowMode::PreviewEnd) {
         if (std::find(events.begin(), events.end(), TitleEvent::LeavePreviewEnd) != events.end()) {
-            flow.overlay = Overlay::Hidden;
-            flow.mode = FlowMode::Title;
-            flow.quit_dialog = false;
-            start_title_music(flow.faders);
+            to_title(flow);
         }
     } else {
         return result;

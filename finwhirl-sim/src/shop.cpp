@@ -6,6 +6,7 @@
 #include "finwhirl/board.hpp"
 #include "finwhirl/message.hpp"
 #include "finwhirl/starcatcher.hpp"
+#include "passes.hpp"
 
 namespace finwhirl {
 
@@ -32,13 +33,6 @@ int32_t egg_price(int32_t tank, int32_t level) {
 
 bool is_shown(const ShopConfig& shop, ShopItem item) { return shop.shown[item]; }
 
-void reveal(ShopConfig& shop, ShopItem item) {
-    if (shop.bar_slot[item].has_value() && !shop.shown[item]) {
-        shop.shown[item] = true;
-        shop.flash[item] = 8;
-    }
-}
-
 void new_fish_sounds(Board& b) {
     play_sound_guarded(b, 28, kSoundGrow);
     const auto splash = static_cast<SoundId>(vexo::mt_next_below(b.rng_a, 3));
@@ -55,16 +49,20 @@ void hint(Board& b, std::string_view text, int32_t id) {
     show_message(b.hint_line, b.hints_shown, text, false, id);
 }
 
-// money + amount, held to 0 .. MONEY_MAX.
+// money + amount, held to 0 .. MONEY_MAX: the banking that wins a level
+// floors at 0, where the banking of coins may leave money below 0.
 int32_t add_money_clamped(int32_t money, int64_t amount) {
-    int64_t sum = 0;
-    if (__builtin_add_overflow(static_cast<int64_t>(money), amount, &sum)) {
-        return amount > 0 ? MONEY_MAX : 0;
-    }
-    return static_cast<int32_t>(std::clamp<int64_t>(sum, 0, MONEY_MAX));
+    return std::max(add_money(money, amount), 0);
 }
 
 }  // namespace
+
+void reveal_shop_item(ShopConfig& shop, ShopItem item) {
+    if (shop.bar_slot[item].has_value() && !shop.shown[item]) {
+        shop.shown[item] = true;
+        shop.flash[item] = 8;
+    }
+}
 
 ShopConfig shop_config(int32_t tank, int32_t level) {
     ShopConfig shop;
@@ -113,7 +111,7 @@ void reveal_shop_items(Board& b, int32_t stage) {
     ShopConfig& shop = b.shop_bar;
     if (stage == 1) {
         if (is_shown(shop, ITEM_SMALL_FISH)) return;
-        reveal(shop, ITEM_SMALL_FISH);
+        reveal_shop_item(shop, ITEM_SMALL_FISH);
         if (b.beginner) {
             b.reveal_steps[0] = true;
             if (b.hint_line.timer <= 0) hint(b, MSG_FISH_GROWN, 9);
@@ -124,25 +122,25 @@ void reveal_shop_items(Board& b, int32_t stage) {
     if (b.tank == 1) {
         if (b.level == 1) {
             if (is_shown(shop, ITEM_EGG_PIECE)) return;
-            reveal(shop, ITEM_EGG_PIECE);
+            reveal_shop_item(shop, ITEM_EGG_PIECE);
             b.reveal_steps[0] = false;
             b.reveal_steps[1] = true;
             if (b.beginner && b.hint_line.timer <= 0) hint(b, MSG_BUY_EGGS, 7);
         } else if (b.level == 2) {
             if (is_shown(shop, ITEM_FOOD_QUALITY)) return;
             b.reveal_steps[2] = true;
-            reveal(shop, ITEM_FOOD_QUALITY);
+            reveal_shop_item(shop, ITEM_FOOD_QUALITY);
             hint(b, MSG_FOOD_QUALITY, 11);
         } else if (b.level >= 3) {
-            reveal(shop, ITEM_FOOD_QUALITY);
-            reveal(shop, ITEM_FOOD_QUANTITY);
-            reveal(shop, ITEM_LARGE_FISH);
+            reveal_shop_item(shop, ITEM_FOOD_QUALITY);
+            reveal_shop_item(shop, ITEM_FOOD_QUANTITY);
+            reveal_shop_item(shop, ITEM_LARGE_FISH);
         }
     } else if (b.tank == 2) {
-        reveal(shop, ITEM_FOOD_QUALITY);
-        reveal(shop, ITEM_FOOD_QUANTITY);
-        reveal(shop, ITEM_STAR_POTION);
-        reveal(shop, b.level == 1 ? ITEM_EGG_PIECE : ITEM_STARCATCHER);
+        reveal_shop_item(shop, ITEM_FOOD_QUALITY);
+        reveal_shop_item(shop, ITEM_FOOD_QUANTITY);
+        reveal_shop_item(shop, ITEM_STAR_POTION);
+        reveal_shop_item(shop, b.level == 1 ? ITEM_EGG_PIECE : ITEM_STARCATCHER);
     }
 }
 
@@ -198,8 +196,8 @@ void buy_item(Board& b, ShopItem item) {
             b.reveal_steps[2] = false;
             b.food_quality += 1;
             if (b.tank == 1 && b.level == 2 && !shop.shown[ITEM_EGG_PIECE]) {
-                reveal(shop, ITEM_FOOD_QUANTITY);
-                reveal(shop, ITEM_EGG_PIECE);
+                reveal_shop_item(shop, ITEM_FOOD_QUANTITY);
+                reveal_shop_item(shop, ITEM_EGG_PIECE);
                 hint(b, MSG_FOOD_QUANTITY, 12);
             }
             buy_sound(b);
@@ -214,8 +212,8 @@ void buy_item(Board& b, ShopItem item) {
         case ITEM_LARGE_FISH:
             if (!can_afford(b, price)) return;
             buy_large_fish(b);
-            reveal(shop, ITEM_WEAPON);
-            reveal(shop, ITEM_EGG_PIECE);
+            reveal_shop_item(shop, ITEM_WEAPON);
+            reveal_shop_item(shop, ITEM_EGG_PIECE);
             new_fish_sounds(b);
             return;
         case ITEM_STAR_POTION:
@@ -234,8 +232,8 @@ void buy_item(Board& b, ShopItem item) {
             StarcatcherRec catcher = starcatcher_new(b.rng_a);
             catcher.floor = 410 + static_cast<int32_t>(vexo::mt_next_below(b.rng_a, 5));
             b.starcatchers.push_back(catcher);
-            reveal(shop, ITEM_WEAPON);
-            reveal(shop, ITEM_EGG_PIECE);
+            reveal_shop_item(shop, ITEM_WEAPON);
+            reveal_shop_item(shop, ITEM_EGG_PIECE);
             new_fish_sounds(b);
             return;
         }

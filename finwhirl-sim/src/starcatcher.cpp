@@ -24,9 +24,8 @@ std::optional<size_t> nearest_star(const StarcatcherRec& s, const std::vector<Co
     for (size_t i = 0; i < coins.size(); ++i) {
         const Coin& c = coins[i];
         if (!is_star(c)) continue;
-        const int64_t dx = whole_pixel(c.box_x + 36.0 - (s.x + 40.0));
-        const int64_t dy = whole_pixel(c.box_y + 36.0 - (s.y + 40.0));
-        const uint64_t d = static_cast<uint64_t>(dx * dx) + static_cast<uint64_t>(dy * dy);
+        const uint64_t d = squared_pixel_distance(c.box_x + 36.0, c.box_y + 36.0,
+                                                  s.x + 40.0, s.y + 40.0);
         if (!best || d < best_d) {
             best = i;
             best_d = d;
@@ -90,7 +89,6 @@ void wander(StarcatcherRec& s) {
 
 }  // namespace
 
-// The hints after a starcatcher died on tank 2 level 2, as one escalation.
 void starcatcher_lost_hints(Board& b) {
     if (b.tank != 2 || b.level != 2) return;
     if (b.hints_shown[35]) {
@@ -214,15 +212,7 @@ void starcatcher_pass(Board& b) {
             starcatcher_step(b.starcatchers[i], !b.aliens.empty(), b.coins, b.rng_a);
         if (r.ate && r.coin < b.coins.size()) {
             b.coins.erase(b.coins.begin() + static_cast<std::ptrdiff_t>(r.coin));
-            Coin coin;
-            coin.x = r.drop.x;
-            coin.y = r.drop.y;
-            coin.box_x = r.drop.x;
-            coin.box_y = r.drop.y;
-            coin.factor = 1.5;
-            coin.kind = 5;
-            coin.multiplier = 1;
-            b.coins.push_back(coin);
+            b.coins.push_back(new_coin(5, 1.5, r.drop));
             play_sound_guarded(b, 11, 11);
         }
         if (r.died) {

@@ -21,11 +21,6 @@ constexpr SoundId kSoundInterference = 47;
 
 uint32_t below(vexo::MersenneTwister& rng, uint32_t n) { return vexo::mt_next_below(rng, n); }
 
-bool has_swimming_pet(const Board& b, uint8_t kind) {
-    return std::any_of(b.swimming_pets.begin(), b.swimming_pets.end(),
-                       [kind](const Creature& c) { return c.kind == kind; });
-}
-
 // Marks a tutorial pause as shown and stops the board in its state.
 bool tutorial_pause(Board& b, int32_t hint_id, LevelState state) {
     bool& shown = b.hints_shown[static_cast<size_t>(hint_id)];
@@ -73,6 +68,11 @@ void attack(Board& b) {
 }
 
 }  // namespace
+
+bool has_swimming_pet(const Board& b, uint8_t kind) {
+    return std::any_of(b.swimming_pets.begin(), b.swimming_pets.end(),
+                       [kind](const Creature& c) { return c.kind == kind; });
+}
 
 void tick_counters(Board& b) {
     b.ticks += 1;

@@ -85,7 +85,7 @@ int main(int argc, char** argv) {
         }
         if (cmd == "corpus" && argc >= 4) {
             for (const Corpus& c : kCorpora) {
-                if (c.write && std::strcmp(c.target, argv[2]) == 0) {
+                if (std::strcmp(c.target, argv[2]) == 0) {
                     std::filesystem::create_directories(argv[3]);
                     c.write(argv[3]);
                     return 0;

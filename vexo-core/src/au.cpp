@@ -50,7 +50,7 @@ Result<AuSound, AuError> parse_au_sound(std::span<const uint8_t> bytes) {
     if (encoding == kMulaw) {
         sound.samples = decode_mulaw(data);
     } else if (encoding == kLinear16) {
-        sound.samples = decode_pcm16_be(data.first(data.size() & ~size_t{1}));
+        sound.samples = decode_pcm16_be(data);  // an odd last byte is ignored
     } else {
         return err(AuError{AuError::Kind::Encoding, encoding});
     }

@@ -282,8 +282,10 @@ private:
         return resolve_font_value(p_.items[s.begin + n], s.line);
     }
 
-    Result<ValueId, FontError> int_argument(const Statement& s, std::string_view command) const {
-        auto v = argument(s, 2, command);
+    // Argument n resolved, required to be an integer.
+    Result<ValueId, FontError> int_argument(const Statement& s, size_t n,
+                                            std::string_view command) const {
+        auto v = argument(s, n, command);
         if (!v) return v;
         if (p_.kind(*v) != ValueKind::Int)
             return err(command_error(s.line, command, "expected integer"));
@@ -320,10 +322,8 @@ private:
             return {};
         }
         if (word == "SetDefaultPointSize") {
-            auto v = resolve_font_value(arg(1), s.line);
+            auto v = int_argument(s, 1, word);
             if (!v) return err(v.error());
-            if (p_.kind(*v) != ValueKind::Int)
-                return err(command_error(s.line, word, "expected integer"));
             out_.default_point_size = p_.number(*v);
             return {};
         }
@@ -359,7 +359,7 @@ private:
                          : word == "LayerSetLineSpacingOffset" ? &layer.line_spacing_offset
                                                                : nullptr;
         if (field != nullptr) {
-            auto v = int_argument(s, word);
+            auto v = int_argument(s, 2, word);
             if (!v) return err(v.error());
             *field = p_.number(*v);
             return {};

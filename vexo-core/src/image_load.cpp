@@ -20,6 +20,7 @@
 #include <system_error>
 #include <vector>
 
+#include "debug_quote.hpp"
 #include "vexo/resources.hpp"
 
 #include <gif_lib.h>
@@ -372,15 +373,6 @@ DecodeResult decode_by_content(ByteSpan bytes) {
     if (starts_with(bytes, {0xFF, 0xD8, 0xFF})) return decode_jpeg(bytes);
     if (starts_with(bytes, {'G', 'I', 'F', '8'})) return decode_gif(bytes);
     return err(format_error("unrecognised image format"));
-}
-
-std::string debug_quote(std::string_view text) {
-    std::string out = "\"";
-    for (char c : text) {
-        if (c == '"' || c == '\\') out += '\\';
-        out += c;
-    }
-    return out + "\"";
 }
 
 std::string source_debug(const ImageDecodeSource& s) {

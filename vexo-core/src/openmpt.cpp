@@ -1,7 +1,10 @@
 #include "vexo/openmpt.hpp"
 
 #include <array>
+#include <string_view>
 #include <utility>
+
+#include "debug_quote.hpp"
 
 #ifdef _WIN32
 #include <windows.h>
@@ -74,14 +77,8 @@ std::string music_error_text(const MusicError& e) {
 
 std::string music_error_debug(const MusicError& e) {
     switch (e.kind) {
-        case MusicError::Kind::Library: {
-            std::string out = "Library(\"";
-            for (char c : e.text) {
-                if (c == '"' || c == '\\') out += '\\';
-                out += c;
-            }
-            return out + "\")";
-        }
+        case MusicError::Kind::Library:
+            return "Library(" + debug_quote(e.text) + ")";
         case MusicError::Kind::BadModule:
             return "BadModule";
     }
@@ -110,8 +107,6 @@ void ModuleHandle::reset() {
     if (module_) library_->destroy(std::exchange(module_, nullptr));
     library_.reset();
 }
-
-std::span<const std::string_view> openmpt_library_names() { return kLibraryNames; }
 
 Result<void*, std::string> resolve_openmpt_symbol(void* library, const char* name) {
 #ifdef _WIN32

@@ -44,14 +44,6 @@ std::string ascii_lowered(std::string_view s) {
     return out;
 }
 
-bool equal_ignoring_ascii_case(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        if (ascii_lower(a[i]) != ascii_lower(b[i])) return false;
-    }
-    return true;
-}
-
 // Decodes the UTF-8 character at `i` into `code` and returns its length; a
 // maximal ill-formed subsequence gives kBadUtf8 with its length, as the usual
 // lossy decoders do.
@@ -117,20 +109,6 @@ std::string utf8_lossy(std::string_view s) {
     return out;
 }
 
-// The first entry of the folder's listing whose name equals the component
-// ignoring ASCII case; none when there is none or the folder cannot be listed.
-std::optional<fs::path> find_entry_ignoring_case(const fs::path& dir, std::string_view component) {
-    std::error_code ec;
-    fs::directory_iterator it(dir, ec);
-    if (ec) return std::nullopt;
-    for (; it != fs::directory_iterator(); it.increment(ec)) {
-        if (ec) break;
-        const fs::path name = it->path().filename();
-        if (equal_ignoring_ascii_case(utf8_lossy(name.native()), component)) return dir / name;
-    }
-    return std::nullopt;
-}
-
 }  // namespace
 
 std::optional<fs::path> PathLookup::find_ignoring_case(const fs::path& folder,
@@ -138,10 +116,9 @@ std::optional<fs::path> PathLookup::find_ignoring_case(const fs::path& folder,
     auto [place, added] = folders_.try_emplace(folder.native());
     Folder& entries = place->second;
     if (added) {
-        // The same walk as the uncached lookup makes: entries in the order
-        // the file system returns them, the listing ending at the first entry
-        // that cannot be read. Of several names equal ignoring case the
-        // first listed is kept, which is the one that lookup would take.
+        // Entries in the order the file system returns them, the listing
+        // ending at the first entry that cannot be read. Of several names
+        // equal ignoring case the first listed is kept.
         ++listings_;
         std::error_code ec;
         fs::directory_iterator it(folder, ec);
@@ -191,6 +168,10 @@ fs::path join_data_path(const fs::path& dir, std::string_view name) {
 
 std::optional<fs::path> resolve_resource_path(const fs::path& dir, std::string_view name,
                                               PathLookup* lookup) {
+    // Without the caller's PathLookup, one for this name alone: each folder
+    // is still listed at most once.
+    PathLookup own_lookup;
+    PathLookup& folders = lookup ? *lookup : own_lookup;
     const std::string slashed = with_forward_slashes(name);
     fs::path current = dir;
     std::string_view rest = slashed;
@@ -202,8 +183,7 @@ std::optional<fs::path> resolve_resource_path(const fs::path& dir, std::string_v
             fs::path exact = current / component;
             if (path_exists(exact)) {
                 current = std::move(exact);
-            } else if (auto found = lookup ? lookup->find_ignoring_case(current, component)
-                                           : find_entry_ignoring_case(current, component)) {
+            } else if (auto found = folders.find_ignoring_case(current, component)) {
                 current = std::move(*found);
             } else {
                 return std::nullopt;

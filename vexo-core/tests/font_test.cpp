@@ -66,18 +66,18 @@ TEST(FontDescriptor, ALayerWithImageAndWidths) {
 }
 
 TEST(FontDescriptor, ReadsEveryCommandAsTheTestDataWriterWritesThem) {
-    gendata::FontSpec spec;
-    spec.image = "dir\\Font \"12\".png";
-    spec.default_point_size = 12;
-    spec.ascent = 11;
-    spec.ascent_padding = -1;
-    spec.line_spacing_offset = 3;
-    spec.point_size = 13;
-    spec.glyphs = {{'a', 1, 2, 3, 4, 5, 6, 7},
+    gendata::FontSpec font;
+    font.image = "dir\\Font \"12\".png";
+    font.default_point_size = 12;
+    font.ascent = 11;
+    font.ascent_padding = -1;
+    font.line_spacing_offset = 3;
+    font.point_size = 13;
+    font.glyphs = {{'a', 1, 2, 3, 4, 5, 6, 7},
                    {'\'', 8, 9, 10, 11, -12, -13, 14},
                    {'\\', 0, 0, 1, 1, 0, 0, 2}};
-    spec.kerning = {{'a', '\'', -1}, {'"', 'a', 2}};
-    FontDescriptor d = parse_ok(gendata::font_descriptor_text(spec));
+    font.kerning = {{'a', '\'', -1}, {'"', 'a', 2}};
+    FontDescriptor d = parse_ok(gendata::font_descriptor_text(font));
     ASSERT_EQ(d.layers.size(), 1u);
     const FontLayer& l = d.layers[0];
     EXPECT_EQ(d.default_point_size, 12);

@@ -157,8 +157,8 @@ TEST(DecodeGif, AnOffsetFrameIsPlacedOnATransparentScreenAndCutAtItsEdge) {
     const fs::path dir = test_dir();
     // Screen 5 x 4; a 4 x 3 frame at (2, 2) reaches two columns and one row
     // past the screen.
-    GifSpec spec{5, 4, test_palette(), {GifFrame{2, 2, 4, 3, {0, 1, 2, 3, 3, 2, 1, 0, 1, 1, 1, 1}, {}, false, -1}}};
-    gendata::write_file(dir / "a.gif", gendata::encode_gif(spec));
+    GifSpec content{5, 4, test_palette(), {GifFrame{2, 2, 4, 3, {0, 1, 2, 3, 3, 2, 1, 0, 1, 1, 1, 1}, {}, false, -1}}};
+    gendata::write_file(dir / "a.gif", gendata::encode_gif(content));
     const PixelImage want = gendata::make_image(5, 4, {
         kClear, kClear, kClear, kClear, kClear,
         kClear, kClear, kClear, kClear, kClear,
@@ -184,7 +184,7 @@ TEST(DecodeGif, PaletteChoiceTransparencyAndInterlace) {
     };
     struct Case {
         const char* name;
-        GifSpec spec;
+        GifSpec content;
         PixelImage want;
     };
     const std::vector<Case> cases = {
@@ -197,19 +197,19 @@ TEST(DecodeGif, PaletteChoiceTransparencyAndInterlace) {
     const fs::path dir = test_dir();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        gendata::write_file(dir / "x.gif", gendata::encode_gif(c.spec));
+        gendata::write_file(dir / "x.gif", gendata::encode_gif(c.content));
         EXPECT_EQ(decode_ok(dir / "x.gif"), c.want);
     }
 }
 
 TEST(DecodeGif, IndicesPastThePaletteAreOpaqueBlack) {
     const fs::path dir = test_dir();
-    GifSpec spec{4, 1, test_palette(), {GifFrame{0, 0, 4, 1, {0, 1, 2, 3}, {}, false, 3}}};
+    GifSpec content{4, 1, test_palette(), {GifFrame{0, 0, 4, 1, {0, 1, 2, 3}, {}, false, 3}}};
     // Two colours left: indices 2 and 3 lie past them; 3 stays transparent.
-    gendata::write_file(dir / "short.gif", gendata::cut_gif_global_palette(gendata::encode_gif(spec), 2));
+    gendata::write_file(dir / "short.gif", gendata::cut_gif_global_palette(gendata::encode_gif(content), 2));
     EXPECT_EQ(decode_ok(dir / "short.gif"), gendata::make_image(4, 1, {pal(0), pal(1), kBlack, kClear}));
     // No palette at all.
-    gendata::write_file(dir / "none.gif", gendata::cut_gif_global_palette(gendata::encode_gif(spec), 0));
+    gendata::write_file(dir / "none.gif", gendata::cut_gif_global_palette(gendata::encode_gif(content), 0));
     EXPECT_EQ(decode_ok(dir / "none.gif"), gendata::make_image(4, 1, {kBlack, kBlack, kBlack, kClear}));
 }
 

@@ -135,11 +135,6 @@ void swimming_pet_step(PetAction& action, Creature& pet, const PetViews& views,
 void swimming_pet_tick(PetAction& action, Creature& pet, const PetViews& views,
                        vexo::MersenneTwister& rng_a);
 
-// DUROR (kind 2 and every kind outside 3 to 20): chases the nearest alien
-// and pokes the first one it touches.
-void duror_step(PetAction& action, Creature& pet, const PetViews& views,
-                vexo::MersenneTwister& rng_a);
-
 // The countdowns, the idle swimming (with generators seeded anew, so the
 // board's are not touched) and the timers with the chance of a new pattern
 // on `rng_a`.

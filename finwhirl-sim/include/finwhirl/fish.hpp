@@ -131,7 +131,6 @@ struct FishContext {
     // Inputs.
     const std::vector<Creature>* prey = nullptr;  // the guppies, for carnivores; none for guppies
     Board* board = nullptr;  // food, coins, generators, sounds, hint line, particles
-    int32_t tick = 0;
     bool attractor_on = false;
     int32_t attractor_x = 0;
     int32_t attractor_y = 0;

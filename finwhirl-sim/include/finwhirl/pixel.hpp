@@ -25,6 +25,15 @@ constexpr int32_t whole_pixel(double v) {
     return static_cast<int32_t>(v);
 }
 
+// The squared distance from (bx, by) to (ax, ay) as the nearest searches
+// compare it: each difference truncated to whole pixels before squaring;
+// unsigned, so that even the widest differences cannot overflow.
+constexpr uint64_t squared_pixel_distance(double ax, double ay, double bx, double by) {
+    const int64_t dx = whole_pixel(ax - bx);
+    const int64_t dy = whole_pixel(ay - by);
+    return static_cast<uint64_t>(dx * dx) + static_cast<uint64_t>(dy * dy);
+}
+
 // Refreshes box_x/box_y of any record with x, y, box_x and box_y.
 template <class Entity>
 constexpr void refresh_box(Entity& e) {

@@ -11,6 +11,8 @@
 
 namespace finwhirl {
 
+struct Board;
+
 struct StarcatcherRec {
     double x = 0.0;  // top-left corner of the 80 x 80 box
     double y = 0.0;
@@ -57,7 +59,6 @@ StarcatcherResult starcatcher_step(StarcatcherRec& starcatcher, bool attack,
 
 // The hints after a starcatcher died on tank 2 level 2, as one escalation
 // (34, then 35, then 36).
-struct Board;
-void starcatcher_lost_hints(Board& b);
+void starcatcher_lost_hints(Board& board);
 
 }  // namespace finwhirl

@@ -80,7 +80,7 @@ void write_font_corpus(const std::filesystem::path& dir) {
     font.kerning = {{'A', 'V', -1}, {'T', 'o', -2}, {'\'', '"', 1}, {'\\', 'A', 0}};
     write_text(dir / "game.txt", font_descriptor_text(font));
 
-    const char* const corners[] = {
+    const std::string_view corners[] = {
         "",
         "// only a comment",
         ";",
@@ -101,9 +101,7 @@ void write_font_corpus(const std::filesystem::path& dir) {
         "CreateLayer M,",
         "Define W (7);\nCreateLayer M;\nLayerSetCharWidths M ('\\'',) W;",
     };
-    int n = 0;
-    for (const char* text : corners)
-        write_text(dir / ("corner" + std::to_string(n++) + ".txt"), text);
+    write_numbered_texts(dir, "corner", ".txt", corners);
 }
 
 }  // namespace gendata

@@ -48,50 +48,44 @@ vexo::PixelImage strip(uint32_t frame_w, uint32_t h, vexo::Pixel a, vexo::Pixel 
 
 }  // namespace
 
-std::vector<std::string> game_font_files() {
-    std::vector<std::string> out;
-    for (const FontFile& f : kFontFiles) out.emplace_back(f.path);
-    return out;
-}
-
 FontSpec sized_font_spec(int32_t size, std::string image_name) {
-    FontSpec spec;
-    spec.image = std::move(image_name);
-    spec.default_point_size = size;
-    spec.ascent = size;
-    spec.ascent_padding = size / 5;
-    spec.line_spacing_offset = 2;
-    spec.point_size = size;
+    FontSpec font;
+    font.image = std::move(image_name);
+    font.default_point_size = size;
+    font.ascent = size;
+    font.ascent_padding = size / 5;
+    font.line_spacing_offset = 2;
+    font.point_size = size;
     int32_t x = 0;
     for (int c = 32; c < 127; ++c) {
         const int32_t w = size / 2 + c % 3;
         const int32_t rect_w = c == ' ' ? 0 : w;
-        spec.glyphs.push_back({static_cast<uint8_t>(c), x, 0, rect_w, size, 0, 0, w + 1});
+        font.glyphs.push_back({static_cast<uint8_t>(c), x, 0, rect_w, size, 0, 0, w + 1});
         x += rect_w;
     }
-    spec.kerning = {{'A', 'V', -1}};
-    return spec;
+    font.kerning = {{'A', 'V', -1}};
+    return font;
 }
 
-vexo::PixelImage glyph_sheet(const FontSpec& spec) {
+vexo::PixelImage glyph_sheet(const FontSpec& font) {
     int32_t w = 1, h = 1;
-    for (const GlyphSpec& g : spec.glyphs) {
+    for (const GlyphSpec& g : font.glyphs) {
         w = std::max(w, g.x + g.width);
         h = std::max(h, g.y + g.height);
     }
     vexo::PixelImage img = vexo::new_pixel_image(static_cast<uint32_t>(w), static_cast<uint32_t>(h));
-    for (const GlyphSpec& g : spec.glyphs)
+    for (const GlyphSpec& g : font.glyphs)
         for (int32_t y = g.y; y < g.y + g.height; ++y)
             for (int32_t x = g.x; x < g.x + g.width; ++x)
                 img.pixels[static_cast<size_t>(y) * img.width + x] = vexo::Pixel{255, 255, 255, 255};
     return img;
 }
 
-void write_font(const std::filesystem::path& dir, std::string_view path, const FontSpec& spec) {
+void write_font(const std::filesystem::path& dir, std::string_view path, const FontSpec& font) {
     const std::filesystem::path file = dir / std::string(path);
-    write_text(file, font_descriptor_text(spec));
-    if (!spec.image.empty())
-        write_file(file.parent_path() / (spec.image + ".png"), encode_png(glyph_sheet(spec)));
+    write_text(file, font_descriptor_text(font));
+    if (!font.image.empty())
+        write_file(file.parent_path() / (font.image + ".png"), encode_png(glyph_sheet(font)));
 }
 
 void write_fonts(const std::filesystem::path& dir) {

@@ -208,17 +208,17 @@ void check(int status, GifFileType* gif, const char* what) {
 
 }  // namespace
 
-Bytes encode_gif(const GifSpec& spec) {
+Bytes encode_gif(const GifSpec& content) {
     Bytes out;
     int error = 0;
     GifFileType* gif = EGifOpen(&out, gif_write_bytes, &error);
     if (!gif) throw std::runtime_error("encode_gif: EGifOpen failed");
     EGifSetGifVersion(gif, true);
-    ColorMapObject* global = make_map(spec.global_palette);
-    check(EGifPutScreenDesc(gif, spec.width, spec.height, 8, 0, global), gif, "screen");
+    ColorMapObject* global = make_map(content.global_palette);
+    check(EGifPutScreenDesc(gif, content.width, content.height, 8, 0, global), gif, "screen");
     GifFreeMapObject(global);
 
-    for (const GifFrame& f : spec.frames) {
+    for (const GifFrame& f : content.frames) {
         if (f.indices.size() != static_cast<size_t>(f.width) * f.height) {
             throw std::runtime_error("encode_gif: wrong index count");
         }

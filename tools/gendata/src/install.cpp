@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
-#include <deque>
 #include <map>
 #include <stdexcept>
 #include <string_view>
@@ -31,9 +30,9 @@ constexpr ImageFormat G = ImageFormat::Gif;
 // One line of the image table. The id is written after the group's "IMAGE_"
 // prefix, the name after its "images" folder.
 struct Row {
-    const char* group;
-    const char* id;
-    const char* name;
+    std::string group;
+    std::string id;
+    std::string name;
     uint32_t width, height;
     int32_t cols, rows;
     Shape shape;
@@ -199,8 +198,8 @@ bool listed(const std::vector<std::string>& list, std::string_view item) {
 InstallImage describe(const Row& row, bool full_size) {
     InstallImage image;
     image.group = row.group;
-    image.id = std::string("IMAGE_") + row.id;
-    image.path = std::string("images/") + row.name;
+    image.id = "IMAGE_" + row.id;
+    image.path = "images/" + row.name;
     image.width = row.width;
     image.height = row.height;
     image.cols = row.cols;
@@ -222,12 +221,10 @@ InstallImage describe(const Row& row, bool full_size) {
     switch (row.mask) {
         case MaskKind::None: break;
         case MaskKind::Leading:
-        case MaskKind::MaskOnly: image.mask_file = std::string("images/_") + row.name + "." + mask_ext; break;
-        case MaskKind::Trailing: image.mask_file = std::string("images/") + row.name + "_." + mask_ext; break;
-        case MaskKind::AlphaImage:
-            image.mask_file = std::string("images/") + row.name + "_alpha." + mask_ext;
-            break;
-        case MaskKind::AlphaGrid: image.mask_file = std::string("images/") + row.name + "_grid." + mask_ext; break;
+        case MaskKind::MaskOnly: image.mask_file = "images/_" + row.name + "." + mask_ext; break;
+        case MaskKind::Trailing: image.mask_file = "images/" + row.name + "_." + mask_ext; break;
+        case MaskKind::AlphaImage: image.mask_file = "images/" + row.name + "_alpha." + mask_ext; break;
+        case MaskKind::AlphaGrid: image.mask_file = "images/" + row.name + "_grid." + mask_ext; break;
     }
     return image;
 }
@@ -237,13 +234,9 @@ InstallImage describe(const Row& row, bool full_size) {
 // as a real manifest lists them.
 std::vector<InstallImage> extra_images(const std::vector<InstallImage>& base) {
     std::vector<Row> rows;
-    std::deque<std::string> texts;  // owns the ids and names of the rows; never moves them
     auto add = [&](std::string id, std::string name, uint32_t w, uint32_t h, int32_t cols, int32_t nrows,
                    Shape shape, ImageFormat format, MaskKind mask, ImageFormat mask_format) {
-        texts.push_back(std::move(id));
-        const char* id_text = texts.back().c_str();
-        texts.push_back(std::move(name));
-        rows.push_back(Row{"Extra", id_text, texts.back().c_str(), w, h, cols, nrows, shape, format, mask,
+        rows.push_back(Row{"Extra", std::move(id), std::move(name), w, h, cols, nrows, shape, format, mask,
                            mask_format});
     };
     for (int n = 2; n <= 6; ++n) {
@@ -418,12 +411,12 @@ PixelImage alpha_as_grey(const PixelImage& picture) {
 // A GIF of the picture: one palette entry per colour, pixels of alpha 0
 // under the transparent index.
 Bytes encode_gif_picture(const PixelImage& picture) {
-    GifSpec spec;
-    spec.width = static_cast<uint16_t>(picture.width);
-    spec.height = static_cast<uint16_t>(picture.height);
+    GifSpec content;
+    content.width = static_cast<uint16_t>(picture.width);
+    content.height = static_cast<uint16_t>(picture.height);
     GifFrame frame;
-    frame.width = spec.width;
-    frame.height = spec.height;
+    frame.width = content.width;
+    frame.height = content.height;
     std::map<std::array<uint8_t, 3>, uint8_t> index_of;
     bool any_clear = false;
     for (const Pixel& p : picture.pixels) {
@@ -437,20 +430,20 @@ Bytes encode_gif_picture(const PixelImage& picture) {
     }
     if (index_of.size() + (any_clear ? 1 : 0) > 256) throw std::runtime_error("gif: too many colours");
     for (auto& [rgb, index] : index_of) {
-        index = static_cast<uint8_t>(spec.global_palette.size());
-        spec.global_palette.push_back(Rgb{rgb[0], rgb[1], rgb[2]});
+        index = static_cast<uint8_t>(content.global_palette.size());
+        content.global_palette.push_back(Rgb{rgb[0], rgb[1], rgb[2]});
     }
-    const uint8_t clear_index = static_cast<uint8_t>(spec.global_palette.size());
+    const uint8_t clear_index = static_cast<uint8_t>(content.global_palette.size());
     if (any_clear) {
-        spec.global_palette.push_back(Rgb{0, 0, 0});
+        content.global_palette.push_back(Rgb{0, 0, 0});
         frame.transparent = clear_index;
     }
     frame.indices.reserve(picture.pixels.size());
     for (const Pixel& p : picture.pixels) {
         frame.indices.push_back(p.a == 0 ? clear_index : index_of.at({p.r, p.g, p.b}));
     }
-    spec.frames.push_back(std::move(frame));
-    return encode_gif(spec);
+    content.frames.push_back(std::move(frame));
+    return encode_gif(content);
 }
 
 Bytes encode_colour(const PixelImage& picture, ImageFormat format, bool full_size) {
@@ -547,9 +540,8 @@ std::vector<InstallImage> install_images(const InstallOptions& options) {
     // A small picture of every pet: 60 x 60 cells (ZUZ's are 64 x 24).
     for (size_t n = 0; n < kPetNames.size(); ++n) {
         const std::string id = "SCL_" + std::string(kPetNames[n]);
-        const std::string name = lower(id);
         const bool zuz = kPetNames[n] == "ZUZ";
-        const Row row{"Pets", id.c_str(), name.c_str(), zuz ? 640u : 600u, zuz ? 24u : 60u, 10, 1, Shape::Sprite,
+        const Row row{"Pets", id, lower(id), zuz ? 640u : 600u, zuz ? 24u : 60u, 10, 1, Shape::Sprite,
                       n % 2 == 0 ? J : P, n % 2 == 0 ? MaskKind::Leading : MaskKind::None, G};
         out.push_back(describe(row, options.full_size));
     }

@@ -2,6 +2,7 @@
 
 #include <fstream>
 #include <stdexcept>
+#include <string>
 
 namespace gendata {
 
@@ -15,6 +16,13 @@ void write_file(const std::filesystem::path& path, const Bytes& bytes) {
 
 void write_text(const std::filesystem::path& path, std::string_view text) {
     write_file(path, Bytes(text.begin(), text.end()));
+}
+
+void write_numbered_texts(const std::filesystem::path& dir, std::string_view stem,
+                          std::string_view extension, std::span<const std::string_view> texts) {
+    for (size_t n = 0; n < texts.size(); ++n) {
+        write_text(dir / (std::string(stem) + std::to_string(n) + std::string(extension)), texts[n]);
+    }
 }
 
 void put_u16le(Bytes& out, uint16_t v) {

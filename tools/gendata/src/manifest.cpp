@@ -94,7 +94,7 @@ void write_manifest_corpus(const std::filesystem::path& dir) {
     };
     write_text(dir / "game.xml", manifest_text(game));
 
-    const char* const corners[] = {
+    const std::string_view corners[] = {
         "",
         "<!-->",
         "<!-- open",
@@ -109,9 +109,7 @@ void write_manifest_corpus(const std::filesystem::path& dir) {
         "<Resources id=g><SetDefaults path='a\\b' idprefix=P_><Font id=f path=c =x>",
         "<Resources\xC2\xA0id=g>\xE3\x80\x80<Image\vid=a path=b>",
     };
-    int n = 0;
-    for (const char* text : corners)
-        write_text(dir / ("corner" + std::to_string(n++) + ".xml"), text);
+    write_numbered_texts(dir, "corner", ".xml", corners);
 }
 
 }  // namespace gendata

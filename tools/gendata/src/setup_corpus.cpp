@@ -1,6 +1,5 @@
 #include "gendata/setup_corpus.hpp"
 
-#include <string>
 #include <string_view>
 
 #include "gendata/io.hpp"
@@ -31,10 +30,7 @@ void write_vdf_corpus(const std::filesystem::path& dir) {
         "\"path\" \"/home/user/.steam/steam\"\n\"Path\" \"/x\"\n\"path\"\n",
         "\"path\"\t\"a\\\\\\\\\\\\b\\c\" \"extra\" \"\xC3\xA9\"",
     };
-    int i = 0;
-    for (std::string_view s : samples) {
-        write_text(dir / ("vdf_" + std::to_string(i++) + ".vdf"), s);
-    }
+    write_numbered_texts(dir, "vdf_", ".vdf", samples);
 }
 
 void write_data_path_corpus(const std::filesystem::path& dir) {
@@ -50,10 +46,7 @@ void write_data_path_corpus(const std::filesystem::path& dir) {
         "\n\t\xE3\x80\x80 # comment\n\xC2\xA0/opt/fm\xE2\x80\xA8\n",
         "\"\"\"\"\n",
     };
-    int i = 0;
-    for (std::string_view s : samples) {
-        write_text(dir / ("data_path_" + std::to_string(i++) + ".txt"), s);
-    }
+    write_numbered_texts(dir, "data_path_", ".txt", samples);
 }
 
 }  // namespace gendata

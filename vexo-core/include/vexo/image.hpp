@@ -1,11 +1,18 @@
 #pragma once
-// PixelImage, the one RGBA image type, and its drawing operations.
-// Colours are stored straight (not premultiplied); blending is integer
-// arithmetic on bytes in which every division by 255 truncates.
+// PixelImage, the one RGBA image type, its drawing operations, and its
+// loading from the game data. Colours are stored straight (not
+// premultiplied); blending is integer arithmetic on bytes in which every
+// division by 255 truncates.
 
 #include <cstdint>
+#include <filesystem>
 #include <span>
+#include <string>
+#include <string_view>
 #include <vector>
+
+#include "vexo/resources.hpp"
+#include "vexo/result.hpp"
 
 namespace vexo {
 
@@ -66,20 +73,9 @@ PixelImage tile_image(const PixelImage& src, uint32_t width, uint32_t height);
 // up to the smaller pixel count.
 PixelImage copy_alpha(PixelImage image, const PixelImage& mask);
 
-}  // namespace vexo
-
-// ---------------------------------------------------------------------------
-// Loading images from the game data: JPEG, PNG or GIF files, each optionally
-// with a separate mask picture whose blue channel is the alpha.
-
-#include <filesystem>
-#include <string>
-#include <string_view>
-
-#include "vexo/resources.hpp"
-#include "vexo/result.hpp"
-
-namespace vexo {
+// ---- Loading images from the game data ----
+// JPEG, PNG or GIF files, each optionally with a separate mask picture whose
+// blue channel is the alpha.
 
 // The underlying cause of a Decode error.
 struct ImageDecodeSource {

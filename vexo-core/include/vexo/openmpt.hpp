@@ -9,7 +9,6 @@
 #include <memory>
 #include <span>
 #include <string>
-#include <string_view>
 
 #include "vexo/result.hpp"
 
@@ -93,11 +92,9 @@ private:
     openmpt_module* module_ = nullptr;
 };
 
-// The file names tried by load_openmpt, in order.
-std::span<const std::string_view> openmpt_library_names();
-
-// Opens the first of openmpt_library_names() that the loader can open and
-// resolves its entry points.
+// Opens the first of "libopenmpt.so.0", "libopenmpt.so", "libopenmpt.dll",
+// "openmpt.dll", "libopenmpt.0.dylib" and "libopenmpt.dylib" that the loader
+// can open and resolves its entry points.
 Result<OpenMptLibraryRef, MusicError> load_openmpt();
 // The same over a given list of file names.
 Result<OpenMptLibraryRef, MusicError> load_openmpt_from(std::span<const std::string> names);

@@ -15,9 +15,6 @@
 
 namespace gendata {
 
-// Every descriptor file that the program loads ("data/....txt").
-std::vector<std::string> game_font_files();
-
 // The synthetic font of a size: glyphs for the bytes 32 to 126 laid out in
 // one row of the layer image, each `size` high with offset_y 0 and as wide
 // as size / 2 + the byte modulo 3 (the space has an empty rectangle), an
@@ -27,13 +24,14 @@ FontSpec sized_font_spec(int32_t size, std::string image_name);
 
 // The layer image of a FontSpec: opaque white rectangles at the glyph
 // rectangles, transparent elsewhere.
-vexo::PixelImage glyph_sheet(const FontSpec& spec);
+vexo::PixelImage glyph_sheet(const FontSpec& font);
 
 // Writes the descriptor at `path` under the folder, and the FontSpec's image
 // beside it as "<image>.png".
-void write_font(const std::filesystem::path& dir, std::string_view path, const FontSpec& spec);
+void write_font(const std::filesystem::path& dir, std::string_view path, const FontSpec& font);
 
-// Every file of game_font_files with the font of its point size.
+// Every descriptor file that the program loads ("data/ContinuumBold12.txt",
+// ...), each with the font of its point size.
 void write_fonts(const std::filesystem::path& dir);
 
 // The menu pictures by manifest id ("IMAGE_DIALOG" 60 x 300 in three bands

@@ -63,7 +63,7 @@ struct GifSpec {
 };
 
 // Palettes are padded with black to a power of two (at least 2 entries).
-Bytes encode_gif(const GifSpec& spec);
+Bytes encode_gif(const GifSpec& content);
 
 // Cuts a GIF's global colour table down to its first `entries` colours
 // (0, or a power of two from 2 to its size); 0 removes the table. The image

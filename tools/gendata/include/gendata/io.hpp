@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -15,6 +16,10 @@ using Bytes = std::vector<uint8_t>;
 // std::runtime_error on failure (the generator is a test tool).
 void write_file(const std::filesystem::path& path, const Bytes& bytes);
 void write_text(const std::filesystem::path& path, std::string_view text);
+// Writes each text as "<stem><n><extension>" under the folder, n counting
+// from 0 (a seed corpus of small texts).
+void write_numbered_texts(const std::filesystem::path& dir, std::string_view stem,
+                          std::string_view extension, std::span<const std::string_view> texts);
 
 // Appends integers in a fixed byte order.
 void put_u16le(Bytes& out, uint16_t v);
