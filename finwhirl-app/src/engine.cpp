@@ -341,7 +341,10 @@ vexo::Result<std::unique_ptr<Platform>, EngineError> open_sdl_platform(const Eng
 // ---------------------------------------------------------------- frame
 
 Frame::Frame(Platform& platform, Mixer& mixer, std::string title)
-    : platform_(&platform), mixer_(&mixer), title_(std::move(title)), shown_(kFrameBytes, 0) {}
+    : platform_(&platform),
+      mixer_(&mixer),
+      title_(std::move(title)),
+      shown_(vexo::new_pixel_image(kLogicalWidth, kLogicalHeight)) {}
 
 void Frame::set_title(std::string_view title) {
     if (title == title_) return;
@@ -351,8 +354,20 @@ void Frame::set_title(std::string_view title) {
 
 bool Frame::show_frame(std::span<const uint8_t> rgba) {
     if (rgba.size() != kFrameBytes) return false;
-    if (std::equal(rgba.begin(), rgba.end(), shown_.begin())) return false;
-    std::copy(rgba.begin(), rgba.end(), shown_.begin());
+    auto* shown = reinterpret_cast<uint8_t*>(shown_.pixels.data());
+    if (std::memcmp(rgba.data(), shown, kFrameBytes) == 0) return false;
+    std::memcpy(shown, rgba.data(), kFrameBytes);
+    frame_dirty_ = true;
+    return true;
+}
+
+bool Frame::show_frame(vexo::PixelImage& image) {
+    if (image.width != kLogicalWidth || image.height != kLogicalHeight ||
+        image.pixels.size() * sizeof(vexo::Pixel) != kFrameBytes) {
+        return false;
+    }
+    if (std::memcmp(image.pixels.data(), shown_.pixels.data(), kFrameBytes) == 0) return false;
+    std::swap(image.pixels, shown_.pixels);
     frame_dirty_ = true;
     return true;
 }
@@ -394,7 +409,7 @@ bool EngineCore::end_frame() {
     mixer_.release_finished();
     if (frame_.frame_dirty_) {
         frame_.frame_dirty_ = false;
-        platform_.present(frame_.shown_);
+        platform_.present(frame_.shown_frame());
     } else {
         platform_.present({});
     }

@@ -144,11 +144,15 @@ std::vector<DrawEntry> sorted_draw_entries(const DrawList& list) {
     return entries;
 }
 
-vexo::PixelImage blank_frame() {
-    vexo::PixelImage frame;
+void clear_frame(vexo::PixelImage& frame) {
     frame.width = FRAME_WIDTH;
     frame.height = FRAME_HEIGHT;
     frame.pixels.assign(size_t(FRAME_WIDTH) * FRAME_HEIGHT, vexo::Pixel{0, 0, 0, 255});
+}
+
+vexo::PixelImage blank_frame() {
+    vexo::PixelImage frame;
+    clear_frame(frame);
     return frame;
 }
 
@@ -616,11 +620,22 @@ vexo::PixelImage compose_frame(const DrawList& list, const SpriteSheets& sheets)
     return detail::compose_frame_using(list, sheets, detail::RowKernels::best);
 }
 
+void compose_frame_into(const DrawList& list, const SpriteSheets& sheets, vexo::PixelImage& frame) {
+    detail::compose_frame_using(list, sheets, detail::RowKernels::best, frame);
+}
+
 namespace detail {
 
 vexo::PixelImage compose_frame_using(const DrawList& list, const SpriteSheets& sheets,
                                      RowKernels kernels) {
-    vexo::PixelImage frame = blank_frame();
+    vexo::PixelImage frame;
+    compose_frame_using(list, sheets, kernels, frame);
+    return frame;
+}
+
+void compose_frame_using(const DrawList& list, const SpriteSheets& sheets, RowKernels kernels,
+                         vexo::PixelImage& frame) {
+    clear_frame(frame);
     Scratch scratch;
     for (const DrawEntry& e : sorted_draw_entries(list)) {
         if (e.kind == DrawKind::sprite) {
@@ -630,7 +645,6 @@ vexo::PixelImage compose_frame_using(const DrawList& list, const SpriteSheets& s
             draw_bitmap(frame, list.bitmaps[e.index], kernels);
         }
     }
-    return frame;
 }
 
 vexo::PixelImage compose_frame_general(const DrawList& list, const SpriteSheets& sheets) {

@@ -12,6 +12,8 @@ enum class RowKernels { best, baseline };
 // compose_frame with a chosen set of row kernels.
 vexo::PixelImage compose_frame_using(const DrawList& list, const SpriteSheets& sheets,
                                      RowKernels kernels);
+void compose_frame_using(const DrawList& list, const SpriteSheets& sheets, RowKernels kernels,
+                         vexo::PixelImage& frame);
 
 // The same frame as compose_frame, made pixel by pixel straight from the
 // drawing rules, without the row kernels and the fast path. The tests hold

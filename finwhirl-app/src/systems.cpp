@@ -1,9 +1,12 @@
 #include "finwhirl_app/systems.hpp"
 
-#include <png.h>
+#include <libdeflate.h>
 
 #include <array>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
+#include <memory>
 #include <string_view>
 #include <fstream>
 #include <utility>
@@ -214,12 +217,11 @@ void present_frame(GameWorld& world, Frame& frame) {
                                           100.0f + static_cast<float>(i), Tint{}});
     }
 
-    const vexo::PixelImage image = compose_frame(list, world.sheets);
-    const std::span<const uint8_t> bytes = vexo::pixel_bytes(image);
-    if (!frame.show_frame(bytes)) return;  // unchanged: neither uploaded nor dumped
+    compose_frame_into(list, world.sheets, world.frame_buffer);
+    if (!frame.show_frame(world.frame_buffer)) return;  // unchanged: neither uploaded nor dumped
     if (world.canvas && world.canvas->dump_dir) {
         // A frame that cannot be written is skipped.
-        (void)write_frame_png(*world.canvas->dump_dir / frame_dump_name(frame_number(flow)), bytes);
+        (void)write_frame_png(*world.canvas->dump_dir / frame_dump_name(frame_number(flow)), frame.shown_frame());
     }
 }
 
@@ -258,38 +260,89 @@ std::string frame_dump_name(int32_t number) {
 
 namespace {
 
-void append_png_bytes(png_structp png, png_bytep data, png_size_t length) {
-    auto* out = static_cast<std::vector<uint8_t>*>(png_get_io_ptr(png));
-    out->insert(out->end(), data, data + length);
+// The PNG of a frame is written here directly: the signature, the header,
+// one IDAT chunk holding the zlib stream of the filtered rows, and the end
+// chunk. Every row takes the Sub filter; libdeflate's fastest level
+// compresses them.
+
+constexpr std::size_t kRowBytes = std::size_t{kLogicalWidth} * 4;
+constexpr std::size_t kFilteredBytes = (kRowBytes + 1) * kLogicalHeight;
+constexpr uint8_t kFilterSub = 1;
+
+constexpr std::array<uint8_t, 8> kPngSignature = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+constexpr std::size_t kHeaderChunkBytes = 4 + 4 + 13 + 4;
+constexpr std::size_t kDataStart = kPngSignature.size() + kHeaderChunkBytes + 8;  // the compressed bytes
+constexpr std::size_t kEndChunkBytes = 12;
+
+uint8_t* put_u32(uint8_t* at, uint32_t v) {
+    at[0] = static_cast<uint8_t>(v >> 24);
+    at[1] = static_cast<uint8_t>(v >> 16);
+    at[2] = static_cast<uint8_t>(v >> 8);
+    at[3] = static_cast<uint8_t>(v);
+    return at + 4;
 }
 
-void flush_nothing(png_structp) {}
+// Writes a chunk's length and type at `at`; its data follows.
+uint8_t* chunk_start(uint8_t* at, uint32_t length, const char (&type)[5]) {
+    at = put_u32(at, length);
+    std::memcpy(at, type, 4);
+    return at + 4;
+}
 
-// Encodes one frame; only plain C locals live across the error jump.
-bool encode_frame_png(const uint8_t* rgba, std::vector<uint8_t>* out) {
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    if (!png) return false;
-    png_infop info = png_create_info_struct(png);
-    if (!info) {
-        png_destroy_write_struct(&png, nullptr);
-        return false;
-    }
-    if (setjmp(png_jmpbuf(png))) {
-        png_destroy_write_struct(&png, &info);
-        return false;
-    }
-    png_set_write_fn(png, out, append_png_bytes, flush_nothing);
-    png_set_IHDR(png, info, kLogicalWidth, kLogicalHeight, 8, PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE,
-                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    // Dumping runs on the frame path: the fastest compression, one filter.
-    png_set_compression_level(png, 1);
-    png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_SUB);
-    png_write_info(png, info);
+// Writes the CRC of a chunk whose type starts at `type` and whose data ends
+// at `end`.
+uint8_t* chunk_end(uint8_t* end, const uint8_t* type) {
+    return put_u32(end, libdeflate_crc32(0, type, static_cast<std::size_t>(end - type)));
+}
+
+// The compressor and the buffers, kept from one dump to the next.
+struct FrameEncoder {
+    std::unique_ptr<libdeflate_compressor, decltype(&libdeflate_free_compressor)> compressor{
+        libdeflate_alloc_compressor(1), &libdeflate_free_compressor};
+    std::vector<uint8_t> filtered;
+    std::vector<uint8_t> png;
+};
+
+// The rows, each with its filter byte: Sub keeps a row's first pixel and
+// gives every later byte less the byte of the pixel before it.
+void filter_rows(const uint8_t* rgba, uint8_t* out) {
     for (uint32_t y = 0; y < kLogicalHeight; ++y) {
-        png_write_row(png, rgba + std::size_t{y} * kLogicalWidth * 4);
+        const uint8_t* __restrict row = rgba + std::size_t{y} * kRowBytes;
+        uint8_t* __restrict line = out + std::size_t{y} * (kRowBytes + 1);
+        *line++ = kFilterSub;
+        std::memcpy(line, row, 4);
+        for (std::size_t i = 4; i < kRowBytes; ++i) line[i] = static_cast<uint8_t>(row[i] - row[i - 4]);
     }
-    png_write_end(png, nullptr);
-    png_destroy_write_struct(&png, &info);
+}
+
+// The PNG of one frame in `encoder.png`; false when it could not be made.
+bool encode_frame_png(const uint8_t* rgba, FrameEncoder& encoder) {
+    if (!encoder.compressor) return false;
+    encoder.filtered.resize(kFilteredBytes);
+    filter_rows(rgba, encoder.filtered.data());
+
+    const std::size_t bound = libdeflate_zlib_compress_bound(encoder.compressor.get(), kFilteredBytes);
+    encoder.png.resize(kDataStart + bound + 4 + kEndChunkBytes);
+    uint8_t* const png = encoder.png.data();
+
+    std::memcpy(png, kPngSignature.data(), kPngSignature.size());
+    uint8_t* at = chunk_start(png + kPngSignature.size(), 13, "IHDR");
+    uint8_t* const header_type = at - 4;
+    at = put_u32(at, kLogicalWidth);
+    at = put_u32(at, kLogicalHeight);
+    const uint8_t header_tail[5] = {8, 6, 0, 0, 0};  // 8 bits, RGBA, deflate, adaptive filters, no interlace
+    std::memcpy(at, header_tail, sizeof header_tail);
+    at = chunk_end(at + sizeof header_tail, header_type);
+
+    const std::size_t compressed = libdeflate_zlib_compress(encoder.compressor.get(), encoder.filtered.data(),
+                                                            kFilteredBytes, png + kDataStart, bound);
+    if (compressed == 0 || compressed > UINT32_MAX) return false;
+    uint8_t* const data_type = chunk_start(at, static_cast<uint32_t>(compressed), "IDAT") - 4;
+    at = chunk_end(png + kDataStart + compressed, data_type);
+
+    uint8_t* const end_type = chunk_start(at, 0, "IEND") - 4;
+    at = chunk_end(end_type + 4, end_type);
+    encoder.png.resize(static_cast<std::size_t>(at - png));
     return true;
 }
 
@@ -297,12 +350,11 @@ bool encode_frame_png(const uint8_t* rgba, std::vector<uint8_t>* out) {
 
 bool write_frame_png(const std::filesystem::path& path, std::span<const uint8_t> rgba) {
     if (rgba.size() != kFrameBytes) return false;
-    std::vector<uint8_t> encoded;
-    encoded.reserve(kFrameBytes / 4);
-    if (!encode_frame_png(rgba.data(), &encoded)) return false;
+    thread_local FrameEncoder encoder;
+    if (!encode_frame_png(rgba.data(), encoder)) return false;
     std::ofstream file(path, std::ios::binary | std::ios::trunc);
     if (!file) return false;
-    file.write(reinterpret_cast<const char*>(encoded.data()), static_cast<std::streamsize>(encoded.size()));
+    file.write(reinterpret_cast<const char*>(encoder.png.data()), static_cast<std::streamsize>(encoder.png.size()));
     return static_cast<bool>(file);
 }
 

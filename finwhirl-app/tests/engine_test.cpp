@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "finwhirl_app/engine.hpp"
@@ -266,6 +269,54 @@ TEST(EngineDrawing, OnlyChangedFramesAreUploaded) {
     EXPECT_EQ(fake.uploads[1], red_dot);
     EXPECT_EQ(fake.uploads[2], red);
     EXPECT_TRUE(std::equal(red.begin(), red.end(), engine.frame().shown_frame().begin()));
+}
+
+// A composed image is taken over when it changes the frame; the caller gets
+// the storage of the frame shown before, and keeps its image otherwise.
+TEST(EngineDrawing, AComposedImageIsTakenOverOnlyWhenItChangesTheFrame) {
+    auto image_of = [](const std::vector<uint8_t>& bytes) {
+        vexo::PixelImage img = vexo::new_pixel_image(kLogicalWidth, kLogicalHeight);
+        std::memcpy(img.pixels.data(), bytes.data(), kFrameBytes);
+        return img;
+    };
+    auto bytes_of = [](const vexo::PixelImage& img) {
+        const auto b = vexo::pixel_bytes(img);
+        return std::vector<uint8_t>(b.begin(), b.end());
+    };
+    const auto blank = std::vector<uint8_t>(kFrameBytes, 0);
+    const auto red = solid(255, 0, 0);
+    const auto green = solid(0, 255, 0);
+
+    FakePlatform fake;
+    for (int i = 0; i < 4; ++i) fake.push_frame(16 * kMs);
+    Engine<World> engine(fake);
+    vexo::PixelImage buffer = image_of(red);
+    vexo::PixelImage small = vexo::new_pixel_image(2, 2);
+    std::vector<std::pair<bool, std::vector<uint8_t>>> seen;  // what show_frame gave, the buffer after it
+    int run = 0;
+    engine.add_frame_system([&](World&, Frame& f) {
+        if (run == 1) buffer = image_of(red);        // the same picture again
+        if (run == 2) buffer = image_of(green);
+        const bool changed = run == 3 ? f.show_frame(small) : f.show_frame(buffer);
+        seen.emplace_back(changed, bytes_of(run == 3 ? small : buffer));
+        ++run;
+    });
+    World world;
+    for (int k = 0; k < 4; ++k) engine.run_frame(world);
+
+    ASSERT_EQ(seen.size(), 4u);
+    EXPECT_TRUE(seen[0].first);
+    EXPECT_EQ(seen[0].second, blank);  // the frame shown before the first
+    EXPECT_FALSE(seen[1].first);
+    EXPECT_EQ(seen[1].second, red);    // kept
+    EXPECT_TRUE(seen[2].first);
+    EXPECT_EQ(seen[2].second, red);
+    EXPECT_FALSE(seen[3].first);       // another size is ignored
+    EXPECT_EQ(seen[3].second, std::vector<uint8_t>(16, 0));
+    ASSERT_EQ(fake.uploads.size(), 2u);
+    EXPECT_EQ(fake.uploads[0], red);
+    EXPECT_EQ(fake.uploads[1], green);
+    EXPECT_TRUE(std::equal(green.begin(), green.end(), engine.frame().shown_frame().begin()));
 }
 
 TEST(EngineDrawing, TheTitleIsSetOnlyWhenItChanges) {

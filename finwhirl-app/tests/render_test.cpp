@@ -15,6 +15,7 @@ namespace {
 using finwhirl::app::BitmapItem;
 using finwhirl::app::build_sprite_sheets;
 using finwhirl::app::compose_frame;
+using finwhirl::app::compose_frame_into;
 using finwhirl::app::DrawList;
 using finwhirl::app::ImageBank;
 using finwhirl::app::ManifestGrid;
@@ -453,8 +454,10 @@ TEST(ComposeFrame, DrawsEachCaseByteForByte) {
 }
 
 // Random sheets and items: both sets of row kernels and the fast path must
-// give the pixel-by-pixel frame exactly, and the frame stays opaque.
+// give the pixel-by-pixel frame exactly, and the frame stays opaque; so does
+// one image composed in again and again, whatever it held first.
 TEST(ComposeFrame, FastPathsMatchTheGeneralPathOnRandomItems) {
+    PixelImage reused = filled(3, 5, Pixel{9, 8, 7, 6});
     std::mt19937 rng(20240611);
     auto below = [&](uint32_t n) { return uint32_t(rng() % n); };
     auto byte = [&]() -> uint8_t {
@@ -508,6 +511,8 @@ TEST(ComposeFrame, FastPathsMatchTheGeneralPathOnRandomItems) {
         const PixelImage general = compose_frame_general(list, sheets);
         ASSERT_EQ(fast, general) << "round " << round;
         ASSERT_EQ(compose_frame_using(list, sheets, RowKernels::baseline), general) << "round " << round;
+        compose_frame_into(list, sheets, reused);
+        ASSERT_EQ(reused, general) << "round " << round;
         for (const Pixel& p : fast.pixels) ASSERT_EQ(p.a, 255) << "round " << round;
     }
 }

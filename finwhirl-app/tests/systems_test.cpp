@@ -316,6 +316,35 @@ TEST_F(SystemsTest, ADumpFolderThatCannotBeWrittenIsIgnored) {
     EXPECT_FALSE(std::filesystem::exists(dir.path / "short.png"));
 }
 
+// Dumps in a row, each read back: noise over every byte value (alpha
+// included, so that the row filter wraps around), then a flat frame that
+// must compress well, then other noise (nothing of a dump stays behind for
+// the next).
+TEST(FramePng, EveryByteOfTheFrameIsReadBack) {
+    TempDir dir;
+    auto noise = [](uint32_t seed) {
+        vexo::MersenneTwister rng = vexo::mt_seed(seed);
+        std::vector<uint8_t> rgba(kFrameBytes);
+        for (uint8_t& b : rgba) b = static_cast<uint8_t>(vexo::mt_next(rng));
+        return rgba;
+    };
+    std::vector<uint8_t> flat(kFrameBytes);
+    for (std::size_t i = 0; i < flat.size(); ++i) flat[i] = std::array<uint8_t, 4>{30, 160, 220, 255}[i % 4];
+    const std::vector<std::vector<uint8_t>> frames = {noise(1), flat, noise(2)};
+
+    for (std::size_t n = 0; n < frames.size(); ++n) {
+        const auto path = dir.path / frame_dump_name(static_cast<int32_t>(n));
+        ASSERT_TRUE(write_frame_png(path, frames[n])) << n;
+        auto png = vexo::decode_image_file(path);
+        ASSERT_TRUE(png.ok()) << n;
+        EXPECT_EQ(png->width, kLogicalWidth);
+        EXPECT_EQ(png->height, kLogicalHeight);
+        const auto bytes = vexo::pixel_bytes(*png);
+        EXPECT_TRUE(std::equal(bytes.begin(), bytes.end(), frames[n].begin(), frames[n].end())) << n;
+    }
+    EXPECT_LT(std::filesystem::file_size(dir.path / frame_dump_name(1)), kFrameBytes / 100);
+}
+
 TEST(FrameMenuKeys, ByModeDialogAndCursor) {
     const MenuFonts no_fonts;
     const ImageBank no_images;

@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "finwhirl_app/audio.hpp"
+#include "vexo/image.hpp"
 #include "vexo/result.hpp"
 
 namespace finwhirl::app {
@@ -178,9 +179,14 @@ public:
     // the end of the frame only when its bytes differ from the frame shown;
     // gives whether they differed. A span of another length is ignored.
     bool show_frame(std::span<const uint8_t> rgba);
+    // The same for a composed 640 x 480 image, taken over instead of copied:
+    // when it differs from the frame shown, `image` gets the pixels shown
+    // until now in exchange (storage to compose the next frame in). An image
+    // of another size is ignored.
+    bool show_frame(vexo::PixelImage& image);
     // The frame shown (or to be shown at the end of this frame); all zero
     // before the first.
-    std::span<const uint8_t> shown_frame() const { return shown_; }
+    std::span<const uint8_t> shown_frame() const { return vexo::pixel_bytes(shown_); }
 
     // Ends the program after the current frame (its remaining fixed steps,
     // its per-frame chain, its audio upkeep and drawing still run).
@@ -201,7 +207,7 @@ private:
     Mixer* mixer_;
     WindowState window_;
     std::string title_;
-    std::vector<uint8_t> shown_;
+    vexo::PixelImage shown_;
     bool frame_dirty_ = false;
     bool exit_requested_ = false;
     uint64_t frame_number_ = 0;

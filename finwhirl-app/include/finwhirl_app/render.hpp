@@ -152,4 +152,7 @@ std::vector<DrawEntry> collect_draw_items(const std::vector<SpriteItem>& sprites
 // byte of the result is 255.
 vexo::PixelImage compose_frame(const DrawList& list, const SpriteSheets& sheets);
 
+// The same frame composed in `frame`, whatever it held, reusing its storage.
+void compose_frame_into(const DrawList& list, const SpriteSheets& sheets, vexo::PixelImage& frame);
+
 }  // namespace finwhirl::app

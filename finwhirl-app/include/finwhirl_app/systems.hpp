@@ -26,6 +26,7 @@
 #include "finwhirl_app/setup.hpp"
 #include "finwhirl_app/song.hpp"
 #include "finwhirl_app/text.hpp"
+#include "vexo/image.hpp"
 #include "vexo/rand.hpp"
 
 namespace finwhirl::app {
@@ -77,6 +78,9 @@ struct GameWorld {
     std::optional<Canvas> canvas;
     // Kept by play_sound_effects between its runs.
     SoundCache sound_cache;
+    // Where present_frame composes: the storage of a frame the engine gave
+    // back, drawn over in the next frame.
+    vexo::PixelImage frame_buffer;
 };
 
 using GameEngine = Engine<GameWorld>;
