@@ -16,15 +16,15 @@
 
 namespace text_fixtures {
 
-// The font that a descriptor written from the FontSpec reads as, with its image.
-inline finwhirl::app::BitmapFont font_from_spec(const gendata::FontSpec& spec) {
-    const std::string text = gendata::font_descriptor_text(spec);
+// The font that a descriptor written from the recipe reads as, with its image.
+inline finwhirl::app::BitmapFont font_from_recipe(const gendata::FontSpec& recipe) {
+    const std::string text = gendata::font_descriptor_text(recipe);
     auto parsed = vexo::parse_font_descriptor(
         std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()));
     EXPECT_TRUE(parsed.ok());
     finwhirl::app::BitmapFont font;
     if (parsed) font.layer = parsed->layers.at(0);
-    font.layer_image = gendata::glyph_sheet(spec);
+    font.layer_image = gendata::glyph_sheet(recipe);
     return font;
 }
 
@@ -32,7 +32,7 @@ inline finwhirl::app::BitmapFont font_from_spec(const gendata::FontSpec& spec) {
 // white rectangle `size` high at offset (0, 0), size / 2 + byte % 3 wide,
 // advancing one more; ascent size, padding size / 5, line spacing offset 2.
 inline finwhirl::app::BitmapFont sized_font(int32_t size) {
-    return font_from_spec(gendata::sized_font_spec(size, "font"));
+    return font_from_recipe(gendata::sized_font_spec(size, "font"));
 }
 
 // The menu fonts of the game's sizes (15, 10, 12 and 8), cache empty.

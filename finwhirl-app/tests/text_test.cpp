@@ -320,12 +320,12 @@ struct FontDir {
 
 TEST(LoadFont, ReadsTheFirstLayerAndItsImage) {
     FontDir d("first_layer");
-    gendata::FontSpec spec = gendata::sized_font_spec(12, "Glyphs");
-    std::string text = gendata::font_descriptor_text(spec);
+    gendata::FontSpec recipe = gendata::sized_font_spec(12, "Glyphs");
+    std::string text = gendata::font_descriptor_text(recipe);
     // A second layer with other metrics is dropped.
     text += "CreateLayer Second;\nLayerSetAscent Second 99;\n";
     gendata::write_text(d.dir / "data/Two.txt", text);
-    gendata::write_file(d.dir / "data/glyphs.png", gendata::encode_png(gendata::glyph_sheet(spec)));
+    gendata::write_file(d.dir / "data/glyphs.png", gendata::encode_png(gendata::glyph_sheet(recipe)));
 
     // Both names are found ignoring case.
     const auto font = finwhirl::app::load_font(d.dir, "DATA/two.TXT");
@@ -333,7 +333,7 @@ TEST(LoadFont, ReadsTheFirstLayerAndItsImage) {
     EXPECT_EQ(font->layer.name, "Main");
     EXPECT_EQ(font->layer.ascent, 12);
     EXPECT_EQ(font->layer.glyphs.size(), 95u);
-    EXPECT_EQ(font->layer_image, gendata::glyph_sheet(spec));
+    EXPECT_EQ(font->layer_image, gendata::glyph_sheet(recipe));
     EXPECT_EQ(finwhirl::app::text_width(*font, "AV"), (6 + 2 + 1) + (6 + 2 + 1) - 1);
 }
 
