@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "finwhirl_app/render.hpp"
+#include "times.hpp"
 
 namespace {
 
@@ -383,19 +384,6 @@ void BM_pixman(benchmark::State& state) {
 }
 BENCHMARK(BM_pixman)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
 
-class Collector : public benchmark::ConsoleReporter {
-public:
-    std::map<std::string, double> micros;
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& r : runs) {
-            if (r.run_type != Run::RT_Iteration) continue;
-            const std::string name = r.benchmark_name();
-            micros[name.substr(0, name.find('/'))] = r.GetAdjustedCPUTime();
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-};
-
 // How far the two frames are apart: the rough check.
 void compare_frames() {
     const Scene& s = scene();
@@ -425,15 +413,15 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     compare_frames();
-    Collector collector;
+    bench::Collector collector;
     benchmark::RunSpecifiedBenchmarks(&collector);
     benchmark::Shutdown();
-    const auto ours = collector.micros.find("BM_compose_frame");
-    const auto peer = collector.micros.find("BM_pixman");
-    if (ours != collector.micros.end() && peer != collector.micros.end()) {
+    const auto ours = collector.times.find("BM_compose_frame");
+    const auto peer = collector.times.find("BM_pixman");
+    if (ours != collector.times.end() && peer != collector.times.end()) {
         std::printf("compose_frame %.1f us/frame, pixman %.1f us/frame (CPU time, one core), "
                     "ratio compose_frame/pixman %.3f\n",
-                    ours->second, peer->second, ours->second / peer->second);
+                    ours->second.cpu, peer->second.cpu, ours->second.cpu / peer->second.cpu);
     }
     return 0;
 }

@@ -12,13 +12,13 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
-#include <map>
 #include <string>
 #include <vector>
 
 #include "busy_world.hpp"
 #include "finwhirl_app/engine.hpp"
 #include "finwhirl_app/systems.hpp"
+#include "times.hpp"
 #include "vexo/image.hpp"
 
 namespace {
@@ -71,22 +71,6 @@ void BM_write_frame_png(benchmark::State& state) {
 }
 BENCHMARK(BM_write_frame_png)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
-class Collector : public benchmark::ConsoleReporter {
-public:
-    struct Times {
-        double cpu = 0, wall = 0;
-    };
-    std::map<std::string, Times> millis;
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& r : runs) {
-            if (r.run_type != Run::RT_Iteration) continue;
-            const std::string name = r.benchmark_name();
-            millis[name.substr(0, name.find('/'))] = {r.GetAdjustedCPUTime(), r.GetAdjustedRealTime()};
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -110,11 +94,11 @@ int main(int argc, char** argv) {
     }
     std::printf("frame: %zu bytes, %zu of 480 rows differ from the row above; read back from its dump: %s\n",
                 d.frame.size(), distinct_rows, same ? "the same" : "DIFFERENT");
-    Collector collector;
+    bench::Collector collector;
     benchmark::RunSpecifiedBenchmarks(&collector);
     benchmark::Shutdown();
-    const auto ours = collector.millis.find("BM_write_frame_png");
-    if (ours != collector.millis.end()) {
+    const auto ours = collector.times.find("BM_write_frame_png");
+    if (ours != collector.times.end()) {
         const auto& a = ours->second;
         std::printf("write_frame_png %.2f ms CPU, %.2f ms wall; fixed step %.0f ms; "
                     "ratio dump/step %.3f (CPU), %.3f (wall)\n",

@@ -11,7 +11,6 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
-#include <map>
 #include <string>
 #include <vector>
 
@@ -20,6 +19,7 @@
 #include "finwhirl_app/render.hpp"
 #include "finwhirl_app/scene.hpp"
 #include "finwhirl_app/systems.hpp"
+#include "times.hpp"
 
 namespace {
 
@@ -76,32 +76,16 @@ void BM_compose_frame(benchmark::State& state) {
 }
 BENCHMARK(BM_compose_frame)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
 
-class Collector : public benchmark::ConsoleReporter {
-public:
-    struct Times {
-        double cpu = 0, wall = 0;
-    };
-    std::map<std::string, Times> micros;
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& r : runs) {
-            if (r.run_type != Run::RT_Iteration) continue;
-            const std::string name = r.benchmark_name();
-            micros[name.substr(0, name.find('/'))] = {r.GetAdjustedCPUTime(), r.GetAdjustedRealTime()};
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    Collector collector;
+    bench::Collector collector;
     benchmark::RunSpecifiedBenchmarks(&collector);
     benchmark::Shutdown();
-    const auto ours = collector.micros.find("BM_present_frame");
-    if (ours != collector.micros.end()) {
+    const auto ours = collector.times.find("BM_present_frame");
+    if (ours != collector.times.end()) {
         const auto& a = ours->second;
         std::printf("present_frame %.0f us CPU, %.0f us wall; "
                     "ratio frame/step (28 ms) %.3f, ratio frame/60 Hz budget (16.7 ms) %.3f (CPU time)\n",

@@ -11,7 +11,6 @@
 
 #include <cstdio>
 #include <filesystem>
-#include <map>
 #include <random>
 #include <sstream>
 #include <string>
@@ -19,6 +18,7 @@
 
 #include "finwhirl_app/loading.hpp"
 #include "gendata/install.hpp"
+#include "times.hpp"
 #include "vexo/image.hpp"
 
 namespace {
@@ -84,34 +84,18 @@ void BM_decoders_alone(benchmark::State& state) {
 }
 BENCHMARK(BM_decoders_alone)->Unit(benchmark::kMillisecond)->MinTime(3.0);
 
-class Collector : public benchmark::ConsoleReporter {
-public:
-    struct Times {
-        double cpu = 0, wall = 0;
-    };
-    std::map<std::string, Times> millis;
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& r : runs) {
-            if (r.run_type != Run::RT_Iteration) continue;
-            const std::string name = r.benchmark_name();
-            millis[name.substr(0, name.find('/'))] = {r.GetAdjustedCPUTime(), r.GetAdjustedRealTime()};
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     std::printf("install: %zu image files\n", install().image_files.size());
-    Collector collector;
+    bench::Collector collector;
     benchmark::RunSpecifiedBenchmarks(&collector);
     benchmark::Shutdown();
-    const auto ours = collector.millis.find("BM_startup_loading");
-    const auto bound = collector.millis.find("BM_decoders_alone");
-    if (ours != collector.millis.end() && bound != collector.millis.end()) {
+    const auto ours = collector.times.find("BM_startup_loading");
+    const auto bound = collector.times.find("BM_decoders_alone");
+    if (ours != collector.times.end() && bound != collector.times.end()) {
         const auto& a = ours->second;
         const auto& b = bound->second;
         std::printf("start-up loading %.1f ms, decoders alone %.1f ms (CPU time, one thread), "

@@ -11,11 +11,11 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
-#include <map>
 #include <string>
 #include <vector>
 
 #include "finwhirl/board.hpp"
+#include "times.hpp"
 #include "vexo/rand.hpp"
 
 namespace {
@@ -182,19 +182,6 @@ void BM_crowded_tick(benchmark::State& state) {
 }
 BENCHMARK(BM_crowded_tick)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
 
-class Collector : public benchmark::ConsoleReporter {
-public:
-    std::map<std::string, double> micros;
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& r : runs) {
-            if (r.run_type != Run::RT_Iteration) continue;
-            const std::string name = r.benchmark_name();
-            micros[name.substr(0, name.find('/'))] = r.GetAdjustedCPUTime();
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -204,12 +191,12 @@ int main(int argc, char** argv) {
     Board after = crowded();
     play_round(after);
     describe("after a round", after);
-    Collector collector;
+    bench::Collector collector;
     benchmark::RunSpecifiedBenchmarks(&collector);
     benchmark::Shutdown();
-    const auto round = collector.micros.find("BM_crowded_tick");
-    if (round != collector.micros.end()) {
-        const double tick = round->second / kTicksPerRound;
+    const auto round = collector.times.find("BM_crowded_tick");
+    if (round != collector.times.end()) {
+        const double tick = round->second.cpu / kTicksPerRound;
         std::printf("crowded tick %.2f us (CPU time, one core), fixed step %.0f us, "
                     "ratio tick/step %.5f\n",
                     tick, kFixedStepMicros, tick / kFixedStepMicros);
