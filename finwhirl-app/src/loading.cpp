@@ -1,12 +1,10 @@
 #include "finwhirl_app/loading.hpp"
 
-#include <cerrno>
-#include <cstdio>
 #include <ostream>
-#include <system_error>
 #include <utility>
 #include <variant>
 
+#include "finwhirl_app/platform.hpp"
 #include "vexo/au.hpp"
 
 namespace finwhirl::app {
@@ -15,38 +13,6 @@ namespace fs = std::filesystem;
 using vexo::PixelImage;
 
 namespace {
-
-std::string errno_text(int code) { return std::generic_category().message(code); }
-
-// The whole file, or the system's description of the failure.
-vexo::Result<std::vector<uint8_t>, std::string> read_file(const fs::path& path) {
-#ifdef _WIN32
-    std::FILE* f = _wfopen(path.c_str(), L"rb");
-#else
-    std::FILE* f = std::fopen(path.c_str(), "rb");
-#endif
-    if (!f) return vexo::err(errno_text(errno));
-    std::vector<uint8_t> out;
-    // Sized from the file's length when it has one, so that the bytes are
-    // read straight into place; a file that grows meanwhile is read on.
-    std::error_code ec;
-    const auto size = fs::file_size(path, ec);
-    if (!ec) out.resize(static_cast<size_t>(size));
-    size_t filled = std::fread(out.data(), 1, out.size(), f);
-    out.resize(filled);
-    if (filled == static_cast<size_t>(ec ? 0 : size)) {
-        uint8_t chunk[1 << 16];
-        for (;;) {
-            const size_t n = std::fread(chunk, 1, sizeof chunk, f);
-            out.insert(out.end(), chunk, chunk + n);
-            if (n < sizeof chunk) break;
-        }
-    }
-    const int code = std::ferror(f) ? (errno ? errno : EIO) : 0;
-    std::fclose(f);
-    if (code) return vexo::err(errno_text(code));
-    return out;
-}
 
 bool ends_with_au(const fs::path& file) {
     const std::string ext = file.extension().string();
@@ -86,7 +52,7 @@ std::string load_error_line(const LoadError& error) {
 }
 
 vexo::Result<vexo::Manifest, LoadError> read_manifest(const fs::path& data_dir) {
-    auto bytes = read_file(vexo::join_data_path(data_dir, "properties/resources.xml"));
+    auto bytes = platform::read_file(vexo::join_data_path(data_dir, "properties/resources.xml"));
     if (!bytes) return vexo::err(LoadError{LoadError::Kind::ReadManifest, bytes.error()});
     const std::string_view text(reinterpret_cast<const char*>(bytes->data()), bytes->size());
     if (!is_utf8(text)) {
@@ -154,7 +120,7 @@ std::optional<std::vector<uint8_t>> load_sound_bytes(const fs::path& data_dir, c
     static constexpr std::string_view kExtensions[] = {"ogg", "au"};
     const std::optional<fs::path> file = vexo::resolve_first_candidate(data_dir, sound->path, kExtensions, lookup);
     if (!file) return std::nullopt;
-    auto bytes = read_file(*file);
+    auto bytes = platform::read_file(*file);
     if (!bytes) return std::nullopt;
     if (!ends_with_au(*file)) return std::move(bytes).value();
 
@@ -180,7 +146,7 @@ SoundBank load_sounds(const fs::path& data_dir, const vexo::Manifest& manifest, 
 SharedBytes read_music_file(const fs::path& data_dir, std::string_view name, vexo::PathLookup* lookup) {
     const std::optional<fs::path> file = vexo::resolve_resource_path(data_dir, name, lookup);
     if (!file) return nullptr;
-    auto bytes = read_file(*file);
+    auto bytes = platform::read_file(*file);
     if (!bytes) return nullptr;
     return std::make_shared<const std::vector<uint8_t>>(std::move(bytes).value());
 }

@@ -26,19 +26,9 @@ constexpr uintmax_t kMaxTextFile = 16u << 20;
 std::optional<std::string> read_file(const fs::path& file) {
     std::error_code ec;
     if (!fs::is_regular_file(file, ec)) return std::nullopt;
-    const uintmax_t size = fs::file_size(file, ec);
-    if (ec || size > kMaxTextFile) return std::nullopt;
-    std::ifstream in(file, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::string bytes;
-    char chunk[16384];
-    while (bytes.size() <= kMaxTextFile) {
-        in.read(chunk, sizeof chunk);
-        bytes.append(chunk, static_cast<size_t>(in.gcount()));
-        if (!in) break;
-    }
-    if (in.bad() || bytes.size() > kMaxTextFile) return std::nullopt;
-    return bytes;
+    auto bytes = platform::read_file(file, kMaxTextFile);
+    if (!bytes) return std::nullopt;
+    return std::string(bytes->begin(), bytes->end());
 }
 
 // The whole file as UTF-8 text, or none when it cannot be read or is not

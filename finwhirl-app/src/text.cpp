@@ -1,11 +1,11 @@
 #include "finwhirl_app/text.hpp"
 
 #include <algorithm>
-#include <fstream>
 #include <limits>
 #include <system_error>
 #include <unordered_map>
 
+#include "finwhirl_app/platform.hpp"
 #include "text_detail.hpp"
 #include "vexo/resources.hpp"
 
@@ -142,17 +142,13 @@ namespace {
 // Larger descriptors are taken as unreadable: the game's are a few kilobytes.
 constexpr uintmax_t kMaxDescriptorBytes = 16u << 20;
 
+// A descriptor, or none when it is not a regular file or cannot be read.
 std::optional<std::vector<uint8_t>> read_bytes(const fs::path& file) {
     std::error_code ec;
     if (!fs::is_regular_file(file, ec)) return std::nullopt;
-    const uintmax_t size = fs::file_size(file, ec);
-    if (ec || size > kMaxDescriptorBytes) return std::nullopt;
-    std::ifstream in(file, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::vector<uint8_t> bytes(static_cast<size_t>(size));
-    in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(size));
-    if (static_cast<uintmax_t>(in.gcount()) != size) return std::nullopt;
-    return bytes;
+    auto bytes = platform::read_file(file, kMaxDescriptorBytes);
+    if (!bytes) return std::nullopt;
+    return std::move(bytes).value();
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "finwhirl_app/platform.hpp"
 #include "gendata/install.hpp"
 #include "gendata/io.hpp"
 
@@ -97,6 +98,25 @@ TEST(PathFile, ReadPathFile) {
     EXPECT_EQ(read_path_file(t.path / "pipe"), std::nullopt);
     fs::create_symlink("/dev/zero", t.path / "zero");
     EXPECT_EQ(read_path_file(t.path / "zero"), std::nullopt);
+#endif
+}
+
+TEST(ReadFile, WholeFileWithinItsLimit) {
+    TempDir t;
+    const std::string bytes(70000, 'x');  // more than one read's chunk
+    gendata::write_text(t.path / "big.txt", bytes);
+    const auto whole = platform::read_file(t.path / "big.txt");
+    ASSERT_TRUE(whole.ok()) << whole.error();
+    EXPECT_EQ(std::string(whole->begin(), whole->end()), bytes);
+    EXPECT_TRUE(platform::read_file(t.path / "big.txt", bytes.size()).ok());
+    const auto over = platform::read_file(t.path / "big.txt", bytes.size() - 1);
+    ASSERT_FALSE(over.ok());
+    EXPECT_EQ(over.error(), "File too large");
+    EXPECT_EQ(platform::read_file(t.path / "missing.txt").error(), "No such file or directory");
+#ifndef _WIN32
+    // A file without a length reads up to the limit and stops there.
+    fs::create_symlink("/dev/zero", t.path / "zero");
+    EXPECT_EQ(platform::read_file(t.path / "zero", 100000).error(), "File too large");
 #endif
 }
 

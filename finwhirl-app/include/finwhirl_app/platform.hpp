@@ -1,12 +1,15 @@
 #pragma once
 // The few services of the operating system that start-up needs, for Windows
-// and for POSIX systems: the program's own folder, the environment, and a
-// child process that is waited for.
+// and for POSIX systems: the program's own folder, the environment, a child
+// process that is waited for, and whole files read into memory.
 
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "vexo/result.hpp"
 
 namespace finwhirl::app::platform {
 
@@ -28,5 +31,10 @@ bool display_available();
 // not looked at.
 bool run_and_wait(const std::string& program, const std::vector<std::string>& args,
                   const std::string& name, const std::string& value);
+
+// The whole file, or the system's description of the failure. A file of
+// more than `max_bytes` bytes fails as too large, before it is read whole.
+vexo::Result<std::vector<uint8_t>, std::string> read_file(const std::filesystem::path& file,
+                                                          uintmax_t max_bytes = UINTMAX_MAX);
 
 }  // namespace finwhirl::app::platform
