@@ -37,6 +37,16 @@ void tile_in_place(ImageBank& bank, const std::string& id, uint32_t width, uint3
 
 }  // namespace
 
+const PixelImage* ImageBank::find_image(std::string_view id) const {
+    const auto found = image_map.find(std::string(id));
+    return found == image_map.end() ? nullptr : &found->second;
+}
+
+const PixelImage* ImageBank::find_icon(std::string_view id) const {
+    const auto found = icon_map.find(std::string(id));
+    return found == icon_map.end() ? nullptr : &found->second;
+}
+
 const std::vector<uint8_t>* SoundBank::find(std::string_view id) const {
     const auto found = sounds.find(std::string(id));
     return found == sounds.end() ? nullptr : &found->second;
@@ -95,14 +105,14 @@ vexo::Result<ImageBank, vexo::ImageError> prepare_images(const fs::path& data_di
     cut_with_mask(bank, "IMAGE_TITLEPAGE", "IMAGE_TITLEPAGEMASK", 384, 388);
 
     for (std::string_view name : PET_NAMES) {
-        const auto source = bank.image_map.find("IMAGE_SCL_" + std::string(name));
-        if (source == bank.image_map.end()) continue;
+        const PixelImage* source = bank.find_image("IMAGE_SCL_" + std::string(name));
+        if (!source) continue;
         PixelImage icon = vexo::new_pixel_image(40, 40);
         if (name == "ZUZ") {
-            const PixelImage cut = vexo::crop_image(source->second, 0, 0, 64, 24);
+            const PixelImage cut = vexo::crop_image(*source, 0, 0, 64, 24);
             vexo::resample_area(cut, icon, 0, 10, 40, 20);
         } else {
-            const PixelImage cut = vexo::crop_image(source->second, 0, 0, 60, 60);
+            const PixelImage cut = vexo::crop_image(*source, 0, 0, 60, 60);
             vexo::resample_area(cut, icon, 0, 0, 40, 40);
         }
         bank.icon_map.insert_or_assign("IMAGE_" + std::string(name), std::move(icon));

@@ -23,11 +23,6 @@ constexpr uint32_t kBigHoverColour = 0xFFC8C8;     // (200, 200, 255)
 
 constexpr Rect kScreenClip{0, 0, 640, 480};
 
-const PixelImage* find_image(const ImageBank& images, std::string_view id) {
-    const auto it = images.image_map.find(std::string(id));
-    return it == images.image_map.end() ? nullptr : &it->second;
-}
-
 Rect whole(const PixelImage& image) {
     return Rect{0, 0, saturate_i32(image.width), saturate_i32(image.height)};
 }
@@ -158,7 +153,7 @@ PixelImage strip_frame(const PixelImage& strip, uint8_t state) {
 
 std::optional<int32_t> message_dialog_height(const MenuFonts& fonts, const ImageBank& images,
                                              std::string_view body, int32_t extra) {
-    const PixelImage* dialog = find_image(images, "IMAGE_DIALOG");
+    const PixelImage* dialog = images.find_image("IMAGE_DIALOG");
     if (!fonts.title_font || !fonts.body_font || !dialog) return std::nullopt;
     int64_t lines = 0;
     for (std::string_view piece : body_pieces(body)) {
@@ -172,7 +167,7 @@ std::optional<int32_t> message_dialog_height(const MenuFonts& fonts, const Image
 
 std::optional<PixelImage> dialog_box(const MenuFonts& fonts, const ImageBank& images, int32_t width,
                                      int32_t height, std::string_view title, std::string_view body) {
-    const PixelImage* dialog = find_image(images, "IMAGE_DIALOG");
+    const PixelImage* dialog = images.find_image("IMAGE_DIALOG");
     if (!fonts.title_font || !fonts.body_font || !dialog) return std::nullopt;
     const BitmapFont& tf = *fonts.title_font;
     const BitmapFont& bf = *fonts.body_font;
@@ -206,7 +201,7 @@ std::optional<PixelImage> dialog_box(const MenuFonts& fonts, const ImageBank& im
 
 bool dialog_button(const MenuFonts& fonts, const ImageBank& images, PixelImage& canvas,
                    const Rect& rect, std::string_view label, ButtonState state) {
-    const PixelImage* strip = find_image(images, "IMAGE_DIALOGBUTTON");
+    const PixelImage* strip = images.find_image("IMAGE_DIALOGBUTTON");
     if (!fonts.button_font || !strip) return false;
     vexo::draw_image_box(canvas, strip_frame(*strip, static_cast<uint8_t>(state)), rect);
     draw_button_label(*fonts.button_font, canvas, label, rect, kButtonLabelColour);
@@ -260,7 +255,7 @@ namespace {
 
 std::optional<PixelImage> compose_main_menu(const MenuFonts& fonts, const ImageBank& images,
                                             const MenuKey& key) {
-    const PixelImage* screen = find_image(images, "IMAGE_SELECTORSCREEN");
+    const PixelImage* screen = images.find_image("IMAGE_SELECTORSCREEN");
     if (!fonts.title_font || !fonts.body_font || !fonts.tip_font || !screen) return std::nullopt;
     PixelImage canvas = *screen;
 
@@ -270,7 +265,7 @@ std::optional<PixelImage> compose_main_menu(const MenuFonts& fonts, const ImageB
         if (id < 4) {
             if (s != 0) {
                 const PixelImage* picture =
-                    find_image(images, s == 2 ? button.pressed_picture : button.picture);
+                    images.find_image(s == 2 ? button.pressed_picture : button.picture);
                 if (picture) {
                     vexo::blit_blend(canvas, *picture, whole(*picture), button.box.x, button.box.y,
                                      vexo::kWhite, kScreenClip);
@@ -279,7 +274,7 @@ std::optional<PixelImage> compose_main_menu(const MenuFonts& fonts, const ImageB
             draw_button_label(*fonts.title_font, canvas, button.label, button.box,
                               s != 0 ? kBigHoverColour : kMenuLabelColour);
         } else {
-            const PixelImage* strip = find_image(images, button.picture);
+            const PixelImage* strip = images.find_image(button.picture);
             if (!strip) return std::nullopt;
             vexo::draw_image_box(canvas, strip_frame(*strip, s), button.box);
             draw_button_label(*fonts.body_font, canvas, button.label, button.box,
@@ -287,7 +282,7 @@ std::optional<PixelImage> compose_main_menu(const MenuFonts& fonts, const ImageB
         }
     }
 
-    const PixelImage* bubble = find_image(images, "IMAGE_SELECTORSPEECHBUBBLE");
+    const PixelImage* bubble = images.find_image("IMAGE_SELECTORSPEECHBUBBLE");
     if (has_hover(key) && key.index < MAIN_MENU_TIPS.size() && bubble) {
         vexo::blit_blend(canvas, *bubble, whole(*bubble), 45, 20, vexo::kWhite, kScreenClip);
         const BitmapFont& tip = *fonts.tip_font;
@@ -320,7 +315,7 @@ std::optional<PixelImage> compose_pause_dialog(const MenuFonts& fonts, const Ima
 std::optional<PixelImage> compose_options_button(const ImageBank& images, uint8_t state) {
     const char* id = state == 1 ? "IMAGE_OPTIONSBUTTON" : state == 2 ? "IMAGE_OPTIONSBUTTOND" : nullptr;
     if (!id) return std::nullopt;
-    const PixelImage* picture = find_image(images, id);
+    const PixelImage* picture = images.find_image(id);
     if (!picture) return std::nullopt;
     return *picture;
 }
@@ -336,8 +331,8 @@ std::optional<PixelImage> compose_options_dialog(const MenuFonts& fonts, const I
     draw_text(body, *canvas, "Music", 48, 78, vexo::kWhite);
     draw_text(body, *canvas, "Sound Fx", 48, 110, vexo::kWhite);
 
-    const PixelImage* track = find_image(images, "IMAGE_SLIDERTRACK");
-    const PixelImage* thumb = find_image(images, "IMAGE_SLIDERTHUMB");
+    const PixelImage* track = images.find_image("IMAGE_SLIDERTRACK");
+    const PixelImage* thumb = images.find_image("IMAGE_SLIDERTHUMB");
     if (track && thumb) {
         // Both sliders show their thumb at the right end.
         for (int64_t row : {58, 90}) {
@@ -361,7 +356,7 @@ std::optional<PixelImage> compose_options_dialog(const MenuFonts& fonts, const I
     };
     for (const CheckBox& box : boxes) {
         const PixelImage* picture =
-            find_image(images, box.checked ? "IMAGE_CHECKED" : "IMAGE_UNCHECKED");
+            images.find_image(box.checked ? "IMAGE_CHECKED" : "IMAGE_UNCHECKED");
         if (picture) vexo::blit_blend(*canvas, *picture, whole(*picture), box.x, box.y, vexo::kWhite, clip);
         draw_text(body, *canvas, box.label, box.x + 43, box.y + 24, vexo::kWhite);
     }
@@ -378,7 +373,7 @@ std::optional<PixelImage> compose_options_dialog(const MenuFonts& fonts, const I
 }
 
 std::optional<PixelImage> compose_preview_end(const MenuFonts& fonts, const ImageBank& images) {
-    const PixelImage* screen = find_image(images, "IMAGE_SELECTORSCREEN");
+    const PixelImage* screen = images.find_image("IMAGE_SELECTORSCREEN");
     if (!fonts.title_font || !fonts.body_font || !screen) return std::nullopt;
     PixelImage canvas = *screen;
     auto dialog = dialog_box(fonts, images, 420, 200, "End of the Preview", "");

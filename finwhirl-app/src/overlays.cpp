@@ -29,16 +29,6 @@ constexpr uint32_t kAlertOutline = 0x141464;        // (100, 20, 20)
 
 constexpr int32_t kHintWidth = 460;
 
-const PixelImage* find_image(const ImageBank& images, std::string_view id) {
-    const auto it = images.image_map.find(std::string(id));
-    return it == images.image_map.end() ? nullptr : &it->second;
-}
-
-const PixelImage* find_icon(const ImageBank& images, std::string_view id) {
-    const auto it = images.icon_map.find(std::string(id));
-    return it == images.icon_map.end() ? nullptr : &it->second;
-}
-
 Rect whole(const PixelImage& image) {
     return Rect{0, 0, saturate_i32(image.width), saturate_i32(image.height)};
 }
@@ -121,8 +111,8 @@ std::pair<int32_t, int32_t> chooser_button(int32_t n) {
 std::optional<PixelImage> compose_chooser(const std::array<BitmapFont, 3>& dialog_fonts,
                                           const std::array<bool, finwhirl::PET_SLOTS>& offered,
                                           const ImageBank& images) {
-    const PixelImage* pet_button = find_image(images, "IMAGE_PETBTNU");
-    const PixelImage* strip = find_image(images, "IMAGE_DIALOGBUTTON");
+    const PixelImage* pet_button = images.find_image("IMAGE_PETBTNU");
+    const PixelImage* strip = images.find_image("IMAGE_DIALOGBUTTON");
     if (!pet_button || !strip) return std::nullopt;
 
     constexpr int32_t W = 640, H = 480;
@@ -156,7 +146,7 @@ std::optional<PixelImage> compose_chooser(const std::array<BitmapFont, 3>& dialo
         const auto [x, y] = chooser_button(n);
         vexo::blit_blend(canvas, *pet_button, whole(*pet_button), x, y, vexo::kWhite, clip);
         const std::string icon_id = "IMAGE_" + std::string(PET_NAMES[static_cast<size_t>(n)]);
-        if (const PixelImage* icon = find_icon(images, icon_id)) {
+        if (const PixelImage* icon = images.find_icon(icon_id)) {
             vexo::blit_blend(canvas, *icon, whole(*icon), x + 5, y + 5, vexo::kWhite, clip);
         }
     }
@@ -185,8 +175,8 @@ struct ComposedDialog {
 std::optional<ComposedDialog> compose_board_dialog(const std::array<BitmapFont, 3>& dialog_fonts,
                                                    const BoardDialogText& text,
                                                    const ImageBank& images) {
-    const PixelImage* dialog = find_image(images, "IMAGE_DIALOG");
-    const PixelImage* strip = find_image(images, "IMAGE_DIALOGBUTTON");
+    const PixelImage* dialog = images.find_image("IMAGE_DIALOG");
+    const PixelImage* strip = images.find_image("IMAGE_DIALOGBUTTON");
     if (!dialog || !strip) return std::nullopt;
     const BitmapFont& f0 = dialog_fonts[0];
     const BitmapFont& f1 = dialog_fonts[1];

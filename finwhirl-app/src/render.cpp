@@ -66,12 +66,12 @@ SpriteSheets build_sprite_sheets(const ImageBank& images, const ManifestGridLook
     SpriteSheets table;
     table.sheets.reserve(SHEET_IDS.size());
     for (std::string_view id : SHEET_IDS) {
-        auto found = images.image_map.find(std::string(id));
-        if (found == images.image_map.end()) {
+        const vexo::PixelImage* found = images.find_image(id);
+        if (!found) {
             warnings << "warning: missing " << id << '\n';
             continue;
         }
-        const vexo::PixelImage& image = found->second;
+        const vexo::PixelImage& image = *found;
 
         // The manifest's grid; a count below 1 counts as 1.
         uint32_t columns = 1;

@@ -26,11 +26,6 @@ constexpr Rect kScreenClip{0, 0, 640, 480};
 constexpr Rect kPleaseWaitBox{186, 415, 264, 29};
 constexpr Rect kContinueBox{186, 445, 264, 29};
 
-const PixelImage* find_image(const ImageBank& images, std::string_view id) {
-    const auto it = images.image_map.find(std::string(id));
-    return it == images.image_map.end() ? nullptr : &it->second;
-}
-
 int32_t height_of(const PixelImage& image) { return saturate_i32(image.height); }
 
 Rect whole(const PixelImage& image) {
@@ -58,13 +53,13 @@ void draw_centred(const BitmapFont& font, PixelImage& canvas, std::string_view t
 // The pet selection's frame; none unless all its pictures are there.
 std::optional<PixelImage> pet_select_frame(const std::array<BitmapFont, 4>& f,
                                            const ImageBank& images) {
-    const PixelImage* back = find_image(images, "IMAGE_SCREENBACK");
-    const PixelImage* title = find_image(images, "IMAGE_SCREENTITLE");
-    const PixelImage* title_hole = find_image(images, "IMAGE_SCREENTITLEHOLE");
-    const PixelImage* fish_box = find_image(images, "IMAGE_FISHBOX");
-    const PixelImage* fish_box_button = find_image(images, "IMAGE_FISHBOXBUTTON");
-    const PixelImage* hole = find_image(images, "IMAGE_PETBUTTONHOLE");
-    const PixelImage* button = find_image(images, "IMAGE_MAINBUTTON");
+    const PixelImage* back = images.find_image("IMAGE_SCREENBACK");
+    const PixelImage* title = images.find_image("IMAGE_SCREENTITLE");
+    const PixelImage* title_hole = images.find_image("IMAGE_SCREENTITLEHOLE");
+    const PixelImage* fish_box = images.find_image("IMAGE_FISHBOX");
+    const PixelImage* fish_box_button = images.find_image("IMAGE_FISHBOXBUTTON");
+    const PixelImage* hole = images.find_image("IMAGE_PETBUTTONHOLE");
+    const PixelImage* button = images.find_image("IMAGE_MAINBUTTON");
     if (!back || !title || !title_hole || !fish_box || !fish_box_button || !hole || !button)
         return std::nullopt;
 
@@ -158,8 +153,8 @@ PetSlotOrigin pet_slot_origin(int32_t slot) {
 std::optional<YesNoCanvas> yes_no_dialog(const ImageBank& images,
                                          const std::array<BitmapFont, 3>& fonts,
                                          std::string_view title, std::string_view body) {
-    const PixelImage* dialog = find_image(images, "IMAGE_DIALOG");
-    const PixelImage* button = find_image(images, "IMAGE_DIALOGBUTTON");
+    const PixelImage* dialog = images.find_image("IMAGE_DIALOG");
+    const PixelImage* button = images.find_image("IMAGE_DIALOGBUTTON");
     if (!dialog || !button) return std::nullopt;
     const BitmapFont& f0 = fonts[0];
     const BitmapFont& f1 = fonts[1];
@@ -217,11 +212,11 @@ void compose_level_complete(FontSet& fonts, const finwhirl::LevelCompleteState& 
     const PetDescription& d = pet_description(state.pet);
 
     PixelImage title = screen_canvas();
-    if (const PixelImage* strip = find_image(images, "IMAGE_SCREENTITLE"))
+    if (const PixelImage* strip = images.find_image("IMAGE_SCREENTITLE"))
         vexo::draw_image_box(title, *strip, Rect{20, 0, 600, height_of(*strip)});
     draw_text(f[0], title, "You have found:", 215, 25, kTitleColour);
-    const PixelImage* hole = find_image(images, "IMAGE_SCREENTITLEHOLE");
-    const PixelImage* button = find_image(images, "IMAGE_MAINBUTTON");
+    const PixelImage* hole = images.find_image("IMAGE_SCREENTITLEHOLE");
+    const PixelImage* button = images.find_image("IMAGE_MAINBUTTON");
     if (hole && button) {
         vexo::draw_image_box(title, *hole, Rect{524, 3, 82, height_of(*hole)});
         draw_button(title, *button, Rect{525, 4, 80, height_of(*button)}, f[3], "Menu",

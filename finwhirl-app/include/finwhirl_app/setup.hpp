@@ -19,6 +19,10 @@ namespace finwhirl::app {
 struct ImageBank {
     std::unordered_map<std::string, vexo::PixelImage> image_map;
     std::unordered_map<std::string, vexo::PixelImage> icon_map;
+
+    // The image of a manifest id, or the icon of a key; null when absent.
+    const vexo::PixelImage* find_image(std::string_view id) const;
+    const vexo::PixelImage* find_icon(std::string_view id) const;
 };
 
 // ---------------------------------------------------------------------------
