@@ -15,17 +15,10 @@ using vexo::Rect;
 namespace {
 
 // Colour multipliers, red in the lowest byte.
-constexpr uint32_t kTitleColour = 0x00C8FF;        // (255, 200, 0)
-constexpr uint32_t kButtonLabelColour = 0x64FFFF;  // (255, 255, 100)
-constexpr uint32_t kMenuLabelColour = 0x00F0FF;    // (255, 240, 0)
 constexpr uint32_t kTipColour = 0x640000;          // (0, 0, 100)
 constexpr uint32_t kBigHoverColour = 0xFFC8C8;     // (200, 200, 255)
 
 constexpr Rect kScreenClip{0, 0, 640, 480};
-
-Rect whole(const PixelImage& image) {
-    return Rect{0, 0, saturate_i32(image.width), saturate_i32(image.height)};
-}
 
 bool has_hover(const MenuKey& key) {
     return key.state != kNoHover;
@@ -148,6 +141,17 @@ PixelImage strip_frame(const PixelImage& strip, uint8_t state) {
                             strip.width / 3, strip.height);
 }
 
+void draw_strip_button(PixelImage& canvas, const PixelImage& strip, uint8_t state, const Rect& box,
+                       const BitmapFont& font, std::string_view label, uint32_t colour) {
+    vexo::draw_image_box(canvas, strip_frame(strip, state), box);
+    draw_button_label(font, canvas, label, box, colour);
+}
+
+void draw_picture(PixelImage& canvas, const PixelImage& picture, int32_t x, int32_t y, const Rect& clip) {
+    vexo::blit_blend(canvas, picture, Rect{0, 0, saturate_i32(picture.width), saturate_i32(picture.height)},
+                     x, y, vexo::kWhite, clip);
+}
+
 // ---------------------------------------------------------------------------
 // Dialogs
 
@@ -165,17 +169,16 @@ std::optional<int32_t> message_dialog_height(const MenuFonts& fonts, const Image
     return saturate_i32(std::max(text, least));
 }
 
-std::optional<PixelImage> dialog_box(const MenuFonts& fonts, const ImageBank& images, int32_t width,
-                                     int32_t height, std::string_view title, std::string_view body) {
-    const PixelImage* dialog = images.find_image("IMAGE_DIALOG");
-    if (!fonts.title_font || !fonts.body_font || !dialog) return std::nullopt;
-    const BitmapFont& tf = *fonts.title_font;
-    const BitmapFont& bf = *fonts.body_font;
+PixelImage dialog_face(const PixelImage& dialog, const BitmapFont& title_font,
+                       const BitmapFont& body_font, int32_t width, int32_t height,
+                       std::string_view title, const std::vector<std::string>& lines) {
+    const BitmapFont& tf = title_font;
+    const BitmapFont& bf = body_font;
     const auto side = [](int32_t v) {
         return static_cast<uint32_t>(std::clamp<int32_t>(v, 0, kMaxCanvasSide));
     };
     PixelImage canvas = vexo::new_pixel_image(side(width), side(height));
-    vexo::draw_image_box(canvas, *dialog, Rect{0, 0, width, height});
+    vexo::draw_image_box(canvas, dialog, Rect{0, 0, width, height});
 
     const int64_t w = width;
     const int64_t a0 = tf.layer.ascent, p0 = tf.layer.ascent_padding;
@@ -185,26 +188,37 @@ std::optional<PixelImage> dialog_box(const MenuFonts& fonts, const ImageBank& im
 
     int64_t y = font_max_ascent(tf) - p0 + a1 - p1 + 30;
     const int64_t line_height = font_line_height(bf);
-    for (std::string_view piece : body_pieces(body)) {
-        if (piece.empty()) {
-            y += line_height;
-            continue;
-        }
-        for (const std::string& line : wrap_text(bf, piece, saturate_i32(w - 76))) {
-            detail::draw_text_at(bf, canvas, line, (w - 76 - text_width(bf, line)) / 2 + 38, y,
-                                 vexo::kWhite);
-            y += line_height;
-        }
+    for (const std::string& line : lines) {
+        detail::draw_text_at(bf, canvas, line, (w - 76 - text_width(bf, line)) / 2 + 38, y,
+                             vexo::kWhite);
+        y += line_height;
     }
     return canvas;
+}
+
+std::optional<PixelImage> dialog_box(const MenuFonts& fonts, const ImageBank& images, int32_t width,
+                                     int32_t height, std::string_view title, std::string_view body) {
+    const PixelImage* dialog = images.find_image("IMAGE_DIALOG");
+    if (!fonts.title_font || !fonts.body_font || !dialog) return std::nullopt;
+    std::vector<std::string> lines;
+    for (std::string_view piece : body_pieces(body)) {
+        if (piece.empty()) {
+            lines.emplace_back();
+            continue;
+        }
+        for (std::string& line : wrap_text(*fonts.body_font, piece, saturate_i32(int64_t{width} - 76))) {
+            lines.push_back(std::move(line));
+        }
+    }
+    return dialog_face(*dialog, *fonts.title_font, *fonts.body_font, width, height, title, lines);
 }
 
 bool dialog_button(const MenuFonts& fonts, const ImageBank& images, PixelImage& canvas,
                    const Rect& rect, std::string_view label, ButtonState state) {
     const PixelImage* strip = images.find_image("IMAGE_DIALOGBUTTON");
     if (!fonts.button_font || !strip) return false;
-    vexo::draw_image_box(canvas, strip_frame(*strip, static_cast<uint8_t>(state)), rect);
-    draw_button_label(*fonts.button_font, canvas, label, rect, kButtonLabelColour);
+    draw_strip_button(canvas, *strip, static_cast<uint8_t>(state), rect, *fonts.button_font, label,
+                      kButtonLabelColour);
     return true;
 }
 
@@ -266,25 +280,21 @@ std::optional<PixelImage> compose_main_menu(const MenuFonts& fonts, const ImageB
             if (s != 0) {
                 const PixelImage* picture =
                     images.find_image(s == 2 ? button.pressed_picture : button.picture);
-                if (picture) {
-                    vexo::blit_blend(canvas, *picture, whole(*picture), button.box.x, button.box.y,
-                                     vexo::kWhite, kScreenClip);
-                }
+                if (picture) draw_picture(canvas, *picture, button.box.x, button.box.y, kScreenClip);
             }
             draw_button_label(*fonts.title_font, canvas, button.label, button.box,
                               s != 0 ? kBigHoverColour : kMenuLabelColour);
         } else {
             const PixelImage* strip = images.find_image(button.picture);
             if (!strip) return std::nullopt;
-            vexo::draw_image_box(canvas, strip_frame(*strip, s), button.box);
-            draw_button_label(*fonts.body_font, canvas, button.label, button.box,
+            draw_strip_button(canvas, *strip, s, button.box, *fonts.body_font, button.label,
                               s != 0 ? vexo::kWhite : kMenuLabelColour);
         }
     }
 
     const PixelImage* bubble = images.find_image("IMAGE_SELECTORSPEECHBUBBLE");
     if (has_hover(key) && key.index < MAIN_MENU_TIPS.size() && bubble) {
-        vexo::blit_blend(canvas, *bubble, whole(*bubble), 45, 20, vexo::kWhite, kScreenClip);
+        draw_picture(canvas, *bubble, 45, 20, kScreenClip);
         const BitmapFont& tip = *fonts.tip_font;
         const auto lines = wrap_text(tip, MAIN_MENU_TIPS[key.index], 214);
         const int64_t line_height = font_line_height(tip);
@@ -339,8 +349,8 @@ std::optional<PixelImage> compose_options_dialog(const MenuFonts& fonts, const I
             const int64_t th = track->height;
             vexo::draw_image_box(*canvas, *track,
                                  Rect{152, saturate_i32(row + (33 - th) / 2), 156, saturate_i32(th)});
-            vexo::blit_blend(*canvas, *thumb, whole(*thumb), saturate_i32(308 - int64_t{thumb->width}),
-                             saturate_i32(row + (33 - int64_t{thumb->height}) / 2), vexo::kWhite, clip);
+            draw_picture(*canvas, *thumb, saturate_i32(308 - int64_t{thumb->width}),
+                         saturate_i32(row + (33 - int64_t{thumb->height}) / 2), clip);
         }
     }
 
@@ -357,7 +367,7 @@ std::optional<PixelImage> compose_options_dialog(const MenuFonts& fonts, const I
     for (const CheckBox& box : boxes) {
         const PixelImage* picture =
             images.find_image(box.checked ? "IMAGE_CHECKED" : "IMAGE_UNCHECKED");
-        if (picture) vexo::blit_blend(*canvas, *picture, whole(*picture), box.x, box.y, vexo::kWhite, clip);
+        if (picture) draw_picture(*canvas, *picture, box.x, box.y, clip);
         draw_text(body, *canvas, box.label, box.x + 43, box.y + 24, vexo::kWhite);
     }
 
@@ -392,7 +402,7 @@ std::optional<PixelImage> compose_preview_end(const MenuFonts& fonts, const Imag
                              vexo::kWhite);
         y += 22;
     }
-    vexo::blit_blend(canvas, *dialog, whole(*dialog), 110, 140, vexo::kWhite, kScreenClip);
+    draw_picture(canvas, *dialog, 110, 140, kScreenClip);
     return canvas;
 }
 

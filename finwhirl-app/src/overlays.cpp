@@ -19,8 +19,6 @@ using vexo::Rect;
 namespace {
 
 // Colour multipliers, red in the lowest byte.
-constexpr uint32_t kTitleColour = 0x00C8FF;         // (255, 200, 0)
-constexpr uint32_t kButtonLabelColour = 0x64FFFF;   // (255, 255, 100)
 constexpr uint32_t kChooserTitleColour = 0x00FFFF;  // (255, 255, 0)
 constexpr uint32_t kHintFace = 0x5AFAB4;            // (180, 250, 90)
 constexpr uint32_t kHintOutline = 0x004B00;         // (0, 75, 0)
@@ -28,10 +26,6 @@ constexpr uint32_t kAlertFace = 0x3232FF;           // (255, 50, 50)
 constexpr uint32_t kAlertOutline = 0x141464;        // (100, 20, 20)
 
 constexpr int32_t kHintWidth = 460;
-
-Rect whole(const PixelImage& image) {
-    return Rect{0, 0, saturate_i32(image.width), saturate_i32(image.height)};
-}
 
 // A canvas side from a computed length, within 0 to kMaxCanvasSide.
 uint32_t side(int64_t v) { return static_cast<uint32_t>(std::clamp<int64_t>(v, 0, kMaxCanvasSide)); }
@@ -144,16 +138,15 @@ std::optional<PixelImage> compose_chooser(const std::array<BitmapFont, 3>& dialo
     for (int32_t n = 0; n < finwhirl::PET_SLOTS; ++n) {
         if (!offered[static_cast<size_t>(n)]) continue;
         const auto [x, y] = chooser_button(n);
-        vexo::blit_blend(canvas, *pet_button, whole(*pet_button), x, y, vexo::kWhite, clip);
+        draw_picture(canvas, *pet_button, x, y, clip);
         const std::string icon_id = "IMAGE_" + std::string(PET_NAMES[static_cast<size_t>(n)]);
         if (const PixelImage* icon = images.find_icon(icon_id)) {
-            vexo::blit_blend(canvas, *icon, whole(*icon), x + 5, y + 5, vexo::kWhite, clip);
+            draw_picture(canvas, *icon, x + 5, y + 5, clip);
         }
     }
 
     const Rect cancel{270, 30, 100, 33};
-    vexo::draw_image_box(canvas, strip_frame(*strip, 0), cancel);
-    draw_button_label(dialog_fonts[2], canvas, "CANCEL", cancel, kButtonLabelColour);
+    draw_strip_button(canvas, *strip, 0, cancel, dialog_fonts[2], "CANCEL", kButtonLabelColour);
     return canvas;
 }
 
@@ -195,22 +188,10 @@ std::optional<ComposedDialog> compose_board_dialog(const std::array<BitmapFont, 
         std::max(int64_t{font_line_height(f0)} + n * line_height + bh + 69, 2 * dh / 3 + 10),
         kMaxCanvasSide);
 
-    PixelImage canvas = vexo::new_pixel_image(side(W), side(H));
-    vexo::draw_image_box(canvas, *dialog, Rect{0, 0, saturate_i32(W), saturate_i32(H)});
-
-    const int64_t p0 = f0.layer.ascent_padding;
-    detail::draw_text_at(f0, canvas, text.title, (W - 72 - text_width(f0, text.title)) / 2 + 36,
-                         int64_t{f0.layer.ascent} - p0 + 15, kTitleColour);
-    int64_t y = int64_t{font_max_ascent(f0)} - p0 + f1.layer.ascent - f1.layer.ascent_padding + 30;
-    for (const std::string& line : lines) {
-        detail::draw_text_at(f1, canvas, line, (W - 76 - text_width(f1, line)) / 2 + 38, y,
-                             vexo::kWhite);
-        y += line_height;
-    }
-
+    PixelImage canvas =
+        dialog_face(*dialog, f0, f1, saturate_i32(W), saturate_i32(H), text.title, lines);
     const Rect button{36, saturate_i32(H - bh - 36), saturate_i32(W - 72), saturate_i32(bh)};
-    vexo::draw_image_box(canvas, strip_frame(*strip, 0), button);
-    draw_button_label(f2, canvas, "Click to Continue", button, kButtonLabelColour);
+    draw_strip_button(canvas, *strip, 0, button, f2, "Click to Continue", kButtonLabelColour);
 
     const Rect on_screen{saturate_i32(int64_t{button.x} + BOARD_DIALOG_X),
                          saturate_i32(int64_t{button.y} + BOARD_DIALOG_Y), button.width,

@@ -16,10 +16,6 @@ using vexo::Rect;
 
 namespace {
 
-// Colour multipliers, red in the lowest byte.
-constexpr uint32_t kTitleColour = 0x00C8FF;        // (255, 200, 0)
-constexpr uint32_t kMenuLabelColour = 0x00F0FF;    // (255, 240, 0)
-constexpr uint32_t kButtonLabelColour = 0x64FFFF;  // (255, 255, 100)
 constexpr uint32_t kBodyColour = 0xFFFFFF;
 
 constexpr Rect kScreenClip{0, 0, 640, 480};
@@ -28,21 +24,10 @@ constexpr Rect kContinueBox{186, 445, 264, 29};
 
 int32_t height_of(const PixelImage& image) { return saturate_i32(image.height); }
 
-Rect whole(const PixelImage& image) {
-    return Rect{0, 0, saturate_i32(image.width), saturate_i32(image.height)};
-}
-
 PixelImage screen_canvas() { return vexo::new_pixel_image(640, 480); }
 
 SharedCanvas share(PixelImage image) {
     return std::make_shared<const PixelImage>(std::move(image));
-}
-
-// A three-frame button strip's left third drawn into the box with its label.
-void draw_button(PixelImage& canvas, const PixelImage& strip, const Rect& box,
-                 const BitmapFont& font, std::string_view label, uint32_t colour) {
-    vexo::draw_image_box(canvas, strip_frame(strip, 0), box);
-    draw_button_label(font, canvas, label, box, colour);
 }
 
 void draw_centred(const BitmapFont& font, PixelImage& canvas, std::string_view text, int64_t y,
@@ -67,9 +52,8 @@ std::optional<PixelImage> pet_select_frame(const std::array<BitmapFont, 4>& f,
     vexo::draw_image_box(canvas, *back, Rect{-5, -5, 650, 490});
     vexo::draw_image_box(canvas, *title, Rect{20, 0, 600, height_of(*title)});
     vexo::draw_image_box(canvas, *title_hole, Rect{524, 3, 82, height_of(*title_hole)});
-    vexo::blit_blend(canvas, *fish_box, whole(*fish_box), 216, 48, vexo::kWhite, kScreenClip);
-    vexo::blit_blend(canvas, *fish_box_button, whole(*fish_box_button), 221, 243, vexo::kWhite,
-                     kScreenClip);
+    draw_picture(canvas, *fish_box, 216, 48, kScreenClip);
+    draw_picture(canvas, *fish_box_button, 221, 243, kScreenClip);
 
     // The pet buttons, drawn under the frame by the scene, show through.
     for (int32_t slot = 0; slot < finwhirl::PET_COUNT; ++slot) {
@@ -88,9 +72,9 @@ std::optional<PixelImage> pet_select_frame(const std::array<BitmapFont, 4>& f,
 
     draw_text(f[0], canvas, "Choose Your Pets", 215, 25, kTitleColour);
     const int32_t bh = height_of(*button);
-    draw_button(canvas, *button, Rect{225, 250, 186, bh}, f[3], "Click Here To Continue",
+    draw_strip_button(canvas, *button, 0, Rect{225, 250, 186, bh}, f[3], "Click Here To Continue",
                 kMenuLabelColour);
-    draw_button(canvas, *button, Rect{525, 4, 80, bh}, f[3], "Menu", kMenuLabelColour);
+    draw_strip_button(canvas, *button, 0, Rect{525, 4, 80, bh}, f[3], "Menu", kMenuLabelColour);
     return canvas;
 }
 
@@ -172,30 +156,17 @@ std::optional<YesNoCanvas> yes_no_dialog(const ImageBank& images,
                           2 * dh / 3 + 10),
         kMaxCanvasSide);
 
-    PixelImage canvas =
-        vexo::new_pixel_image(static_cast<uint32_t>(w), static_cast<uint32_t>(h));
-    vexo::draw_image_box(canvas, *dialog, Rect{0, 0, static_cast<int32_t>(w), static_cast<int32_t>(h)});
-
-    const int64_t p0 = f0.layer.ascent_padding;
-    const int64_t p1 = f1.layer.ascent_padding;
-    draw_text_at(f0, canvas, title, (w - 72 - text_width(f0, title)) / 2 + 36,
-                 int64_t{f0.layer.ascent} - p0 + 15, kTitleColour);
-    int64_t y = int64_t{font_max_ascent(f0)} + f1.layer.ascent - p0 - p1 + 30;
-    for (const std::string& line : lines) {
-        draw_text_at(f1, canvas, line, (w - 76 - text_width(f1, line)) / 2 + 38, y, kBodyColour);
-        y += line_height;
-    }
+    PixelImage canvas = dialog_face(*dialog, f0, f1, static_cast<int32_t>(w), static_cast<int32_t>(h),
+                                    title, lines);
 
     const int64_t bw = (w - 80) / 2;
-    const PixelImage frame = strip_frame(*button, 0);
     YesNoCanvas out;
     Rect* screen_rects[2] = {&out.yes, &out.no};
     constexpr std::string_view kLabels[2] = {"YES", "NO"};
     for (int64_t i = 0; i < 2; ++i) {
         const Rect box{saturate_i32(36 + i * (bw + 8)), saturate_i32(h - bh - 36), saturate_i32(bw),
                        saturate_i32(bh)};
-        vexo::draw_image_box(canvas, frame, box);
-        draw_button_label(f2, canvas, kLabels[i], box, kButtonLabelColour);
+        draw_strip_button(canvas, *button, 0, box, f2, kLabels[i], kButtonLabelColour);
         *screen_rects[i] = Rect{saturate_i32(179 + i * (bw + 8)), saturate_i32(h - bh + 106),
                                 saturate_i32(bw), saturate_i32(bh)};
     }
@@ -219,7 +190,7 @@ void compose_level_complete(FontSet& fonts, const finwhirl::LevelCompleteState& 
     const PixelImage* button = images.find_image("IMAGE_MAINBUTTON");
     if (hole && button) {
         vexo::draw_image_box(title, *hole, Rect{524, 3, 82, height_of(*hole)});
-        draw_button(title, *button, Rect{525, 4, 80, height_of(*button)}, f[3], "Menu",
+        draw_strip_button(title, *button, 0, Rect{525, 4, 80, height_of(*button)}, f[3], "Menu",
                     kMenuLabelColour);
     }
 
@@ -233,8 +204,8 @@ void compose_level_complete(FontSet& fonts, const finwhirl::LevelCompleteState& 
 
     PixelImage work = screen_canvas();
     if (button) {
-        draw_button(work, *button, kPleaseWaitBox, f[2], "Please Wait...", kMenuLabelColour);
-        draw_button(work, *button, kContinueBox, f[2], "Click Here to Continue", kMenuLabelColour);
+        draw_strip_button(work, *button, 0, kPleaseWaitBox, f[2], "Please Wait...", kMenuLabelColour);
+        draw_strip_button(work, *button, 0, kContinueBox, f[2], "Click Here to Continue", kMenuLabelColour);
     }
     const auto crop = [&](const Rect& r) {
         return share(vexo::crop_image(work, static_cast<uint32_t>(r.x), static_cast<uint32_t>(r.y),

@@ -9,9 +9,11 @@
 #include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <unordered_map>
 #include <utility>
+#include <vector>
 
 #include "finwhirl_app/input.hpp"
 #include "finwhirl_app/setup.hpp"
@@ -154,6 +156,21 @@ void draw_button_label(const BitmapFont& font, vexo::PixelImage& canvas, std::st
 // columns starting at width * state / 3, full height.
 vexo::PixelImage strip_frame(const vexo::PixelImage& strip, uint8_t state);
 
+// A button: the strip's frame for the state drawn into the box in nine
+// slices, with the label centred on it.
+void draw_strip_button(vexo::PixelImage& canvas, const vexo::PixelImage& strip, uint8_t state,
+                       const vexo::Rect& box, const BitmapFont& font, std::string_view label,
+                       uint32_t colour);
+
+// The whole picture blended over the canvas at (x, y), clipped to `clip`.
+void draw_picture(vexo::PixelImage& canvas, const vexo::PixelImage& picture, int32_t x, int32_t y,
+                  const vexo::Rect& clip);
+
+// Colour multipliers of the dialogs and screens, red in the lowest byte.
+inline constexpr uint32_t kTitleColour = 0x00C8FF;        // (255, 200, 0): titles
+inline constexpr uint32_t kButtonLabelColour = 0x64FFFF;  // (255, 255, 100): dialog buttons
+inline constexpr uint32_t kMenuLabelColour = 0x00F0FF;    // (255, 240, 0): menu and screen buttons
+
 // ---- Dialogs ----
 
 // The height of a message dialog for the body: the title's and the body's
@@ -163,9 +180,17 @@ vexo::PixelImage strip_frame(const vexo::PixelImage& strip, uint8_t state);
 std::optional<int32_t> message_dialog_height(const MenuFonts& fonts, const ImageBank& images,
                                              std::string_view body, int32_t extra);
 
-// A width x height dialog ("IMAGE_DIALOG" in nine slices) with the title and
-// the body centred on it; each side at most kMaxCanvasSide. None without the
-// title or body font or "IMAGE_DIALOG".
+// A width x height dialog: `dialog` ("IMAGE_DIALOG") in nine slices, the
+// title centred between margins of 36 and below it the lines, one a line
+// height apart, each centred between margins of 38; each side at most
+// kMaxCanvasSide. An empty line is a blank line.
+vexo::PixelImage dialog_face(const vexo::PixelImage& dialog, const BitmapFont& title_font,
+                             const BitmapFont& body_font, int32_t width, int32_t height,
+                             std::string_view title, const std::vector<std::string>& lines);
+
+// dialog_face with the menu fonts and the body cut at "\n", each piece
+// wrapped to the width - 76 (an empty piece is a blank line). None without
+// the title or body font or "IMAGE_DIALOG".
 std::optional<vexo::PixelImage> dialog_box(const MenuFonts& fonts, const ImageBank& images,
                                            int32_t width, int32_t height, std::string_view title,
                                            std::string_view body);
