@@ -1,10 +1,10 @@
 #include "finwhirl_app/scene.hpp"
 
 #include "finwhirl_app/overlays.hpp"
+#include "scene_detail.hpp"
 
 #include <algorithm>
 #include <cstdlib>
-#include <limits>
 #include <string>
 #include <string_view>
 
@@ -12,29 +12,14 @@ namespace finwhirl::app {
 
 namespace {
 
-// Positions, cells and alphas are worked out in 64 bits and held to the
-// 32-bit range, so that no record value, however far off, wraps around.
-constexpr int32_t sat32(int64_t v) {
-    return static_cast<int32_t>(std::clamp<int64_t>(v, std::numeric_limits<int32_t>::min(),
-                                                    std::numeric_limits<int32_t>::max()));
-}
+using detail::sprite;
 
+// Alphas are worked out in 64 bits and held to 0 to 255.
 constexpr uint8_t alpha_of(int64_t v) { return static_cast<uint8_t>(std::clamp<int64_t>(v, 0, 255)); }
 
 // The depth of the record at position i of a list whose first record lies at
 // `base`: the product first, then the sum, both in 32-bit floats.
 float depth(float base, size_t i) { return base + static_cast<float>(i) * 0.001f; }
-
-SpriteItem sprite(std::string_view image, int64_t column, int64_t row, int64_t x, int64_t y, float z) {
-    SpriteItem s;
-    s.image_id = image;
-    s.column = sat32(column);
-    s.row = sat32(row);
-    s.x = sat32(x);
-    s.y = sat32(y);
-    s.z = z;
-    return s;
-}
 
 // A 64-bit float opacity of 0 to 1 as an alpha byte.
 uint8_t fade_alpha(double alpha) { return alpha_of(whole_pixel(alpha * 255.0)); }

@@ -1,35 +1,20 @@
 #include "finwhirl_app/scene_screens.hpp"
 
 #include <algorithm>
-#include <limits>
 #include <string_view>
 
 #include "finwhirl_app/text_screens.hpp"
+#include "scene_detail.hpp"
 
 namespace finwhirl::app {
 
 namespace {
 
-constexpr int32_t sat32(int64_t v) {
-    return static_cast<int32_t>(std::clamp<int64_t>(v, std::numeric_limits<int32_t>::min(),
-                                                    std::numeric_limits<int32_t>::max()));
-}
+using detail::sprite;
 
 // The remainder of a division by a positive m, in 0 to m - 1 whatever the
 // sign of v.
 constexpr int64_t mod(int64_t v, int64_t m) { return ((v % m) + m) % m; }
-
-SpriteItem sprite(std::string_view image, int64_t column, int64_t row, int64_t x, int64_t y,
-                  float z) {
-    SpriteItem s;
-    s.image_id = image;
-    s.column = sat32(column);
-    s.row = sat32(row);
-    s.x = sat32(x);
-    s.y = sat32(y);
-    s.z = z;
-    return s;
-}
 
 BitmapItem bitmap(const SharedCanvas& canvas, float x, float y, float z, Tint tint = {}) {
     BitmapItem b;
