@@ -49,13 +49,6 @@ uint32_t decode(std::string_view s, size_t pos, size_t& len) {
     return cp;
 }
 
-// The characters with the Unicode White_Space property.
-bool is_white_space(uint32_t cp) {
-    return (cp >= 0x09 && cp <= 0x0D) || cp == 0x20 || cp == 0x85 || cp == 0xA0 ||
-           cp == 0x1680 || (cp >= 0x2000 && cp <= 0x200A) || cp == 0x2028 || cp == 0x2029 ||
-           cp == 0x202F || cp == 0x205F || cp == 0x3000;
-}
-
 std::string_view trim_white_space(std::string_view s) {
     size_t first = s.size(), end = 0;
     for (size_t pos = 0, len = 0; pos < s.size(); pos += len) {
@@ -87,6 +80,12 @@ void for_each_line(std::string_view text, F f) {
 }
 
 }  // namespace
+
+bool is_white_space(uint32_t cp) {
+    return (cp >= 0x09 && cp <= 0x0D) || cp == 0x20 || cp == 0x85 || cp == 0xA0 ||
+           cp == 0x1680 || (cp >= 0x2000 && cp <= 0x200A) || cp == 0x2028 || cp == 0x2029 ||
+           cp == 0x202F || cp == 0x205F || cp == 0x3000;
+}
 
 bool is_utf8(std::string_view bytes) {
     for (size_t pos = 0, len = 0; pos < bytes.size(); pos += len) {

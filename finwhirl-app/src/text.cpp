@@ -6,6 +6,7 @@
 #include <unordered_map>
 
 #include "finwhirl_app/platform.hpp"
+#include "finwhirl_app/setup.hpp"
 #include "text_detail.hpp"
 #include "vexo/resources.hpp"
 
@@ -102,16 +103,6 @@ std::string utf8_lossy(std::string_view bytes) {
     return out;
 }
 
-namespace {
-
-bool is_unicode_space(uint32_t c) {
-    return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
-           (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F ||
-           c == 0x205F || c == 0x3000;
-}
-
-}  // namespace
-
 void trim_end_unicode_space(std::string& text) {
     while (!text.empty()) {
         // The last code point of valid UTF-8: back over continuation bytes.
@@ -125,7 +116,7 @@ void trim_end_unicode_space(std::string& text) {
             for (size_t k = start + 1; k < text.size(); ++k)
                 c = (c << 6) | (static_cast<uint8_t>(text[k]) & 0x3Fu);
         }
-        if (!is_unicode_space(c)) return;
+        if (!is_white_space(c)) return;
         text.resize(start);
     }
 }

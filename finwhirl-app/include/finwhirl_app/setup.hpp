@@ -1,6 +1,7 @@
 #pragma once
 // Start-up: the game-data folder discovery and the loaded images and sounds.
 
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -75,6 +76,9 @@ extern const std::string_view PATH_FILE_TEMPLATE;
 
 // True when the bytes are well-formed UTF-8.
 bool is_utf8(std::string_view bytes);
+
+// True for the code points with the Unicode White_Space property.
+bool is_white_space(uint32_t cp);
 
 // The path line of a "data-path.txt" text: the first line that, trimmed of
 // white space, is neither empty nor begins with "#", with its double quotes
