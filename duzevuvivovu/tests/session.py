@@ -9,7 +9,6 @@ therefore the file written last, not the one with the highest number."""
 import ctypes
 import ctypes.util
 import os
-import re
 import subprocess
 import time
 
@@ -252,12 +251,7 @@ class Game:
 
     def frames(self):
         """The dumped frames: (board tick, path), lowest tick first."""
-        try:
-            names = os.listdir(self.dumps)
-        except FileNotFoundError:
-            return []
-        return sorted((int(n[:8]), os.path.join(self.dumps, n))
-                      for n in names if re.fullmatch(r"\d{8}\.png", n))
+        return e2e.dumped_frames(self.dumps)
 
     def last_tick(self):
         frames = self.frames()

@@ -9,6 +9,7 @@ import time
 import unittest
 
 import e2e
+from session import text_width
 
 TITLE_YELLOW = (255, 200, 0, 255)
 WHITE = (255, 255, 255, 255)
@@ -21,15 +22,6 @@ SCREEN_TITLE_SIZE = 17  # "data/JungleFever17outline.txt"
 NAME_SIZE = 15          # "data/JungleFever15outline.txt"
 SMALL_SIZE = 8          # "data/Pix118.txt"
 BUTTON_SIZE = 12        # "data/JungleFever12outline.txt"
-
-
-def text_width(size, text):
-    w = 0
-    for i, ch in enumerate(text):
-        if i > 0 and text[i - 1] == "A" and ch == "V":
-            w -= 1
-        w += size // 2 + ord(ch) % 3 + 1
-    return w
 
 
 def first_glyph(size, text, baseline):

@@ -7,6 +7,7 @@ import subprocess
 import unittest
 
 import e2e
+from session import glyph_spans, text_width
 
 # The generated status font (size 12): each glyph a solid rectangle 12 high,
 # as wide as 6 + the byte modulo 3, advancing one more. The money text is
@@ -20,16 +21,9 @@ PRICE_COLOUR = (110, 250, 110, 255)
 EGG_SLOT = (436, 3, 58, 60)
 
 
-def glyph_spans(text, font_size=12, right=619, margin=4):
-    """The column spans [start, end) of the glyphs of a right-aligned text."""
-    widths = [font_size // 2 + ord(c) % 3 for c in text]
-    canvas_width = sum(w + 1 for w in widths) + 2 * margin
-    x = right - canvas_width + margin
-    spans = []
-    for w in widths:
-        spans.append((x, x + w))
-        x += w + 1
-    return spans
+def money_spans(text):
+    """The column spans [start, end) of the glyphs of a money text."""
+    return glyph_spans(12, text, 619 - (text_width(12, text) + 8) + 4)
 
 
 class ShopFinish(unittest.TestCase):
@@ -69,7 +63,7 @@ class ShopFinish(unittest.TestCase):
 
             # The money display reads 10000: the glyph columns of "10000" in
             # the money colour, the columns between them not.
-            spans = glyph_spans("10000")
+            spans = money_spans("10000")
             for start, end in spans:
                 for x in range(start, end):
                     for y in (40, 45, 51):
