@@ -75,10 +75,12 @@ def make_install(dest, *args):
     return dest
 
 
-def private_exe(dest_dir):
-    """A copy of the program in its own folder, so that no "data-path.txt"
-    or "gameData" leaks between runs."""
-    path = os.path.join(dest_dir, "duzevuvivovu")
+def private_exe(tmp):
+    """A copy of the program in its own folder "prog" made under `tmp`, so
+    that no "data-path.txt" or "gameData" leaks between runs."""
+    prog_dir = os.path.join(tmp, "prog")
+    os.makedirs(prog_dir)
+    path = os.path.join(prog_dir, "duzevuvivovu")
     shutil.copy2(EXE, path)
     return path
 

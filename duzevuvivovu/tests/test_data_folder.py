@@ -24,9 +24,8 @@ TEMPLATE = (
 class DataFolder(unittest.TestCase):
     def setUp(self):
         self.tmp = os.path.realpath(e2e.temp_dir(self))
-        self.prog_dir = os.path.join(self.tmp, "prog")
-        os.makedirs(self.prog_dir)
-        self.exe = e2e.private_exe(self.prog_dir)
+        self.exe = e2e.private_exe(self.tmp)
+        self.prog_dir = os.path.dirname(self.exe)
         bin_dir = os.path.join(self.tmp, "bin")
         os.makedirs(bin_dir)
         self.box_log = os.path.join(self.tmp, "box-message")

@@ -15,9 +15,7 @@ import e2e
 class PlayWindow(unittest.TestCase):
     def setUp(self):
         self.tmp = os.path.realpath(e2e.temp_dir(self))
-        prog_dir = os.path.join(self.tmp, "prog")
-        os.makedirs(prog_dir)
-        self.exe = e2e.private_exe(prog_dir)
+        self.exe = e2e.private_exe(self.tmp)
         self.data = e2e.make_install(os.path.join(self.tmp, "game"))
         # The dump folder does not exist yet: the program makes it.
         self.dumps = os.path.join(self.tmp, "out", "frames")

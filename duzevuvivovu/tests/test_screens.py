@@ -32,9 +32,7 @@ def first_glyph(size, text, baseline):
 class Screens(unittest.TestCase):
     def setUp(self):
         self.tmp = os.path.realpath(e2e.temp_dir(self))
-        prog_dir = os.path.join(self.tmp, "prog")
-        os.makedirs(prog_dir)
-        self.exe = e2e.private_exe(prog_dir)
+        self.exe = e2e.private_exe(self.tmp)
         self.data = e2e.make_install(os.path.join(self.tmp, "game"))
         self.dumps = os.path.join(self.tmp, "frames")
 

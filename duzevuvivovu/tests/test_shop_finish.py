@@ -29,9 +29,7 @@ def money_spans(text):
 class ShopFinish(unittest.TestCase):
     def setUp(self):
         self.tmp = os.path.realpath(e2e.temp_dir(self))
-        prog_dir = os.path.join(self.tmp, "prog")
-        os.makedirs(prog_dir)
-        self.exe = e2e.private_exe(prog_dir)
+        self.exe = e2e.private_exe(self.tmp)
         self.data = e2e.make_install(os.path.join(self.tmp, "game"))
         self.dumps = os.path.join(self.tmp, "frames")
 

@@ -16,9 +16,7 @@ import e2e
 class Startup(unittest.TestCase):
     def setUp(self):
         self.tmp = os.path.realpath(e2e.temp_dir(self))
-        prog_dir = os.path.join(self.tmp, "prog")
-        os.makedirs(prog_dir)
-        self.exe = e2e.private_exe(prog_dir)
+        self.exe = e2e.private_exe(self.tmp)
         self.env = {k: v for k, v in os.environ.items()
                     if k not in ("DISPLAY", "WAYLAND_DISPLAY", "FINWHIRL_DATA")}
 

@@ -87,9 +87,7 @@ def count(png, rect, colour):
 class TitleMenu(unittest.TestCase):
     def setUp(self):
         self.tmp = os.path.realpath(e2e.temp_dir(self))
-        prog_dir = os.path.join(self.tmp, "prog")
-        os.makedirs(prog_dir)
-        self.exe = e2e.private_exe(prog_dir)
+        self.exe = e2e.private_exe(self.tmp)
         self.data = e2e.make_install(os.path.join(self.tmp, "game"))
         self.dumps = os.path.join(self.tmp, "frames")
         self.title_frame = os.path.join(self.dumps, "00000000.png")
