@@ -56,7 +56,7 @@ void BM_build_scene(benchmark::State& state) {
     const finwhirl::IPoint point{w.cursor.x, w.cursor.y};
     for (auto _ : state) {
         p.busy.swap_boards();
-        finwhirl::app::DrawList list = finwhirl::app::build_scene(p.busy.board(), point, false, w.fonts, w.images);
+        finwhirl::app::DrawList list = finwhirl::app::build_scene(w.state.flow, point, false, w.fonts, w.images);
         benchmark::DoNotOptimize(list.sprites.data());
     }
 }
@@ -66,7 +66,7 @@ void BM_compose_frame(benchmark::State& state) {
     Presenter p;
     finwhirl::app::GameWorld& w = p.busy.world;
     const finwhirl::IPoint point{w.cursor.x, w.cursor.y};
-    const finwhirl::app::DrawList list = finwhirl::app::build_scene(p.busy.board(), point, false, w.fonts, w.images);
+    const finwhirl::app::DrawList list = finwhirl::app::build_scene(w.state.flow, point, false, w.fonts, w.images);
     for (auto _ : state) {
         const vexo::PixelImage frame = finwhirl::app::compose_frame(list, w.sheets);
         benchmark::DoNotOptimize(frame.pixels.data());

@@ -1,12 +1,14 @@
 #include "finwhirl_app/scene.hpp"
 
 #include "finwhirl_app/overlays.hpp"
+#include "finwhirl_app/scene_screens.hpp"
 #include "scene_detail.hpp"
 
 #include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <string_view>
+#include <variant>
 
 namespace finwhirl::app {
 
@@ -829,12 +831,31 @@ void shop_bar_scene(const Board& b, std::optional<finwhirl::IPoint> cursor, bool
     }
 }
 
-DrawList build_scene(const Board& board, std::optional<finwhirl::IPoint> cursor, bool left_held,
-                     FontSet& fonts, const ImageBank& images) {
-    build_board_overlay(fonts, board, images);
+DrawList build_scene(const finwhirl::GameFlow& flow, std::optional<finwhirl::IPoint> cursor,
+                     bool left_held, FontSet& fonts, const ImageBank& images) {
+    build_overlay(fonts, flow, images);
     DrawList list;
-    board_scene(board, list.sprites);
-    shop_bar_scene(board, cursor, left_held, fonts, list.sprites, list.bitmaps);
+    switch (flow.mode) {
+        case finwhirl::FlowMode::Playing:
+            if (const auto* board = std::get_if<Board>(&flow.screen)) {
+                board_scene(*board, list.sprites);
+                shop_bar_scene(*board, cursor, left_held, fonts, list.sprites, list.bitmaps);
+            }
+            break;
+        case finwhirl::FlowMode::LevelComplete:
+            if (const auto* state = std::get_if<finwhirl::LevelCompleteState>(&flow.screen)) {
+                list = level_complete_scene(*state, fonts);
+            }
+            break;
+        case finwhirl::FlowMode::PetSelect:
+            if (const auto* state = std::get_if<finwhirl::PetSelectState>(&flow.screen)) {
+                list = pet_select_scene(*state, cursor, left_held, fonts);
+            }
+            break;
+        case finwhirl::FlowMode::Title:
+        case finwhirl::FlowMode::PreviewEnd:
+            break;
+    }
     return list;
 }
 

@@ -12,9 +12,7 @@
 #include <utility>
 #include <variant>
 
-#include "finwhirl_app/overlays.hpp"
 #include "finwhirl_app/scene.hpp"
-#include "finwhirl_app/scene_screens.hpp"
 #include "vexo/image.hpp"
 
 namespace finwhirl::app {
@@ -181,32 +179,9 @@ void present_frame(GameWorld& world, Frame& frame) {
     const Cursor& cursor = world.cursor;
 
     // The screen's own picture.
-    DrawList list;
     std::optional<finwhirl::IPoint> point;
     if (cursor.inside != 0) point = finwhirl::IPoint{cursor.x, cursor.y};
-    switch (flow.mode) {
-    case finwhirl::FlowMode::Playing:
-        if (const finwhirl::Board* board = playing_board(flow)) {
-            list = build_scene(*board, point, cursor.left_held, world.fonts, world.images);
-        }
-        break;
-    case finwhirl::FlowMode::LevelComplete:
-        // The screen's canvases are brought up to date before they are placed.
-        if (const auto* state = std::get_if<finwhirl::LevelCompleteState>(&flow.screen)) {
-            build_overlay(world.fonts, flow, world.images);
-            list = level_complete_scene(*state, world.fonts);
-        }
-        break;
-    case finwhirl::FlowMode::PetSelect:
-        if (const auto* state = std::get_if<finwhirl::PetSelectState>(&flow.screen)) {
-            build_overlay(world.fonts, flow, world.images);
-            list = pet_select_scene(*state, point, cursor.left_held, world.fonts);
-        }
-        break;
-    case finwhirl::FlowMode::Title:
-    case finwhirl::FlowMode::PreviewEnd:
-        break;
-    }
+    DrawList list = build_scene(flow, point, cursor.left_held, world.fonts, world.images);
 
     // The menus and dialogs over it, in the order of their keys.
     const std::vector<MenuKey> keys = frame_menu_keys(flow, cursor, world.menu_fonts, world.images);

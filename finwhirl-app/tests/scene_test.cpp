@@ -94,6 +94,14 @@ float Z(float base, int i) { return base + static_cast<float>(i) * 0.001f; }
 
 constexpr size_t TANK_ITEMS = 12;  // background, 4 waves, 6 lighting, floor mask
 
+// The flow of a level played on the board.
+finwhirl::GameFlow playing(const Board& b) {
+    finwhirl::GameFlow flow;
+    flow.mode = finwhirl::FlowMode::Playing;
+    flow.screen = b;
+    return flow;
+}
+
 std::vector<Item> all_items(const Board& b) {
     std::vector<SpriteItem> sprites;
     board_scene(b, sprites);
@@ -169,7 +177,7 @@ TEST(BoardScene, EmptyBoardDrawsTheTankOnly) {
     // With no shop item shown and no font, the whole scene adds the empty
     // menubar alone.
     FontSet fonts;
-    const DrawList list = build_scene(b, std::nullopt, false, fonts, ImageBank{});
+    const DrawList list = build_scene(playing(b), std::nullopt, false, fonts, ImageBank{});
     std::vector<Item> scene;
     for (const SpriteItem& s : list.sprites) scene.push_back(from(s));
     std::vector<Item> with_bar = expected;
@@ -1127,7 +1135,7 @@ TEST(BuildScene, RevovoLabelsOverTransformingPets) {
     const auto label = canvas(60, 20);
     FontSet fonts;
     fonts.revovo_canvas = label;
-    const DrawList list = build_scene(b, finwhirl::IPoint{5, 5}, true, fonts, ImageBank{});
+    const DrawList list = build_scene(playing(b), finwhirl::IPoint{5, 5}, true, fonts, ImageBank{});
     ASSERT_EQ(list.bitmaps.size(), 3u);
     const struct {
         float x, y;
@@ -1149,7 +1157,7 @@ TEST(BuildScene, RevovoLabelsOverTransformingPets) {
     // A label wider than the box sits centred over it; the halving truncates
     // toward zero.
     fonts.revovo_canvas = canvas(95, 1);
-    const DrawList wide = build_scene(b, std::nullopt, false, fonts, ImageBank{});
+    const DrawList wide = build_scene(playing(b), std::nullopt, false, fonts, ImageBank{});
     ASSERT_EQ(wide.bitmaps.size(), 3u);
     EXPECT_EQ(wide.bitmaps[0].x, 132.0f);  // 100 + 65 / 2
     EXPECT_EQ(wide.bitmaps[1].x, -14.0f);  // -7 + (-15) / 2
@@ -1157,7 +1165,7 @@ TEST(BuildScene, RevovoLabelsOverTransformingPets) {
 
     // Without the label's canvas nothing is placed.
     FontSet none;
-    EXPECT_TRUE(build_scene(b, std::nullopt, false, none, ImageBank{}).bitmaps.empty());
+    EXPECT_TRUE(build_scene(playing(b), std::nullopt, false, none, ImageBank{}).bitmaps.empty());
 }
 
 // ---------------------------------------------------------------------------
@@ -1262,7 +1270,7 @@ TEST(ShopBar, EachLevelOfTheShopTable) {
         SCOPED_TRACE(testing::Message() << "tank " << c.tank << "-" << c.level);
         const Board b = revealed_shop(c.tank, c.level);
         FontSet fonts = scene_fonts();
-        const DrawList list = build_scene(b, std::nullopt, false, fonts, ImageBank{});
+        const DrawList list = build_scene(playing(b), std::nullopt, false, fonts, ImageBank{});
         std::vector<Item> sprites;
         for (const SpriteItem& s : list.sprites) sprites.push_back(from(s));
 
@@ -1435,7 +1443,7 @@ TEST(ShopBar, HelpArrowWithItsTexts) {
     Board b;
     b.reveal_steps[1] = true;  // the egg piece
     FontSet fonts = scene_fonts();
-    const DrawList list = build_scene(b, std::nullopt, false, fonts, ImageBank{});
+    const DrawList list = build_scene(playing(b), std::nullopt, false, fonts, ImageBank{});
     std::vector<Item> sprites;
     for (const SpriteItem& s : list.sprites) sprites.push_back(from(s));
     EXPECT_EQ(only(sprites, "IMAGE_HELPARROW"),
@@ -1499,7 +1507,7 @@ TEST(ShopBar, FoodQuantityLabel) {
     Board b = bar({{3, 2}});
     b.food_quantity = 3;
     FontSet fonts = scene_fonts();
-    const DrawList list = build_scene(b, std::nullopt, false, fonts, ImageBank{});
+    const DrawList list = build_scene(playing(b), std::nullopt, false, fonts, ImageBank{});
     const auto labels = at_depth(list.bitmaps, 0.175f);
     ASSERT_EQ(labels.size(), 1u);
     EXPECT_EQ(*labels[0].canvas, finwhirl::app::text_canvas(*fonts.outline_font, "4"));

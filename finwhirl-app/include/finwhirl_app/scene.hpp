@@ -10,6 +10,7 @@
 
 #include "finwhirl/board.hpp"
 #include "finwhirl/pixel.hpp"
+#include "finwhirl/profile.hpp"
 #include "finwhirl_app/render.hpp"
 #include "finwhirl_app/setup.hpp"
 #include "finwhirl_app/text.hpp"
@@ -61,12 +62,15 @@ LaserTint laser_tint(int32_t weapon);
 // below): 0 below level 7, 2 for 7 to 9, 4 from 10.
 int32_t laser_row(int32_t weapon);
 
-// The frame's draw list of the Playing screen: first the board's canvases
-// are brought up to date in the font set (build_board_overlay), then
-// board_scene and shop_bar_scene push the items. `cursor` is the pointer in
-// game pixels, absent while it is outside the window; `left_held` that the
-// left button is held.
-DrawList build_scene(const finwhirl::Board& board, std::optional<finwhirl::IPoint> cursor,
+// The frame's draw list of the current screen: first the screen's canvases
+// are brought up to date in the font set (build_overlay); then, while a
+// level is played, board_scene and shop_bar_scene push the items of the
+// board, on the level-complete screen level_complete_scene and on the pet
+// selection pet_select_scene; the title and the end of the preview have
+// none of their own (their pictures are menu canvases). `cursor` is the
+// pointer in game pixels, absent while it is outside the window;
+// `left_held` that the left button is held.
+DrawList build_scene(const finwhirl::GameFlow& flow, std::optional<finwhirl::IPoint> cursor,
                      bool left_held, FontSet& fonts, const ImageBank& images);
 
 // The tank: background, surface waves, lighting, floor mask, shadows and every
