@@ -59,11 +59,11 @@ GameState starting_game_state(const CommandLine& options, uint32_t seed) {
 
 GameWorld make_game_world(LoadedGame game, GameState state, const CommandLine& options,
                           std::ostream& warnings, vexo::PathLookup* lookup) {
-    vexo::PathLookup own_lookup;
-    if (!lookup) lookup = &own_lookup;
+    // The menus and the font set share three font files: each is read once.
+    FontFiles font_files(game.data_dir, lookup);
     GameWorld world;
     world.state = std::move(state);
-    world.menu_fonts = load_menu_fonts(game.data_dir, lookup);
+    world.menu_fonts = load_menu_fonts(font_files);
     world.sheets = build_sprite_sheets(game.images, manifest_grid_lookup(game.manifest), warnings);
     world.images = std::move(game.images);
     if (options.dump_frames) {
@@ -75,7 +75,7 @@ GameWorld make_game_world(LoadedGame game, GameState state, const CommandLine& o
     world.sounds = std::move(game.sounds);
     world.music = make_music_bank(std::move(game.music_library), std::move(game.alien_module),
                                   std::move(game.finwh2_module));
-    world.fonts = load_font_set(game.data_dir, lookup);
+    world.fonts = load_font_set(font_files);
     return world;
 }
 

@@ -89,20 +89,18 @@ size_t MenuKeyHash::operator()(const MenuKey& key) const {
 // ---------------------------------------------------------------------------
 // Fonts, hit tests, labels
 
-MenuFonts load_menu_fonts(const std::filesystem::path& data_dir, vexo::PathLookup* lookup) {
-    vexo::PathLookup own_lookup;
-    if (!lookup) lookup = &own_lookup;
-    const auto load = [&](std::string_view path) -> std::optional<BitmapFont> {
-        auto font = load_font(data_dir, path, lookup);
-        if (!font) return std::nullopt;
-        return std::move(font).value();
-    };
+MenuFonts load_menu_fonts(FontFiles& files) {
     MenuFonts fonts;
-    fonts.title_font = load(MENU_FONT_FILES[0]);
-    fonts.body_font = load(MENU_FONT_FILES[1]);
-    fonts.button_font = load(MENU_FONT_FILES[2]);
-    fonts.tip_font = load(MENU_FONT_FILES[3]);
+    fonts.title_font = files.get(MENU_FONT_FILES[0]);
+    fonts.body_font = files.get(MENU_FONT_FILES[1]);
+    fonts.button_font = files.get(MENU_FONT_FILES[2]);
+    fonts.tip_font = files.get(MENU_FONT_FILES[3]);
     return fonts;
+}
+
+MenuFonts load_menu_fonts(const std::filesystem::path& data_dir, vexo::PathLookup* lookup) {
+    FontFiles files(data_dir, lookup);
+    return load_menu_fonts(files);
 }
 
 bool rect_holds(const Rect& rect, int32_t px, int32_t py) {

@@ -174,29 +174,19 @@ vexo::Result<BitmapFont, FontLoadError> load_font(const fs::path& data_dir, std:
     return font;
 }
 
-namespace {
+FontFiles::FontFiles(const fs::path& data_dir, vexo::PathLookup* lookup)
+    : dir_(data_dir), lookup_(lookup ? lookup : &own_lookup_) {}
 
-// The fonts of one set by descriptor path. Several roles share files (the
-// 10-point outline font serves three of them): each file is read and decoded
-// once, and every role gets its own copy of the result.
-class FontFiles {
-public:
-    FontFiles(const fs::path& dir, vexo::PathLookup* lookup) : dir_(dir), lookup_(lookup) {}
-
-    std::optional<BitmapFont> get(std::string_view path) {
-        auto [place, added] = loaded_.try_emplace(std::string(path));
-        if (added) {
-            auto font = load_font(dir_, path, lookup_);
-            if (font) place->second = std::move(font).value();
-        }
-        return place->second;
+std::optional<BitmapFont> FontFiles::get(std::string_view path) {
+    auto [place, added] = loaded_.try_emplace(std::string(path));
+    if (added) {
+        auto font = load_font(dir_, path, lookup_);
+        if (font) place->second = std::move(font).value();
     }
+    return place->second;
+}
 
-private:
-    const fs::path& dir_;
-    vexo::PathLookup* lookup_;
-    std::unordered_map<std::string, std::optional<BitmapFont>> loaded_;
-};
+namespace {
 
 // Every file is loaded, in order; the role exists only when all of them did.
 template <size_t N>
@@ -214,9 +204,7 @@ std::optional<std::array<BitmapFont, N>> load_all(FontFiles& files,
 
 }  // namespace
 
-FontSet load_font_set(const fs::path& data_dir, vexo::PathLookup* lookup) {
-    vexo::PathLookup own_lookup;
-    FontFiles files(data_dir, lookup ? lookup : &own_lookup);
+FontSet load_font_set(FontFiles& files) {
     FontSet set;
     set.status_font = files.get(STATUS_FONT_FILE);
     set.dialog_fonts = load_all(files, DIALOG_FONT_FILES);
@@ -226,6 +214,11 @@ FontSet load_font_set(const fs::path& data_dir, vexo::PathLookup* lookup) {
     set.label_font = files.get(LABEL_FONT_FILE);
     set.message_fonts = load_all(files, MESSAGE_FONT_FILES);
     return set;
+}
+
+FontSet load_font_set(const fs::path& data_dir, vexo::PathLookup* lookup) {
+    FontFiles files(data_dir, lookup);
+    return load_font_set(files);
 }
 
 // ---------------------------------------------------------------------------

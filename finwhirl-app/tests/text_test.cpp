@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "finwhirl_app/menus.hpp"
 #include "finwhirl_app/text.hpp"
 #include "gendata/fonts.hpp"
 #include "gendata/game_fonts.hpp"
@@ -399,6 +400,25 @@ TEST(LoadFontSet, ARoleOfSeveralFontsNeedsAllOfThem) {
     EXPECT_TRUE(set.dialog_fonts.has_value());
     EXPECT_TRUE(set.label_font.has_value());
     EXPECT_TRUE(set.status_font.has_value());
+}
+
+TEST(LoadFontSet, TheMenusAndTheSetReadTheirSharedFilesOnce) {
+    FontDir d("set_shared");
+    gendata::write_fonts(d.dir);
+    finwhirl::app::FontFiles files(d.dir);
+    const finwhirl::app::MenuFonts menus = finwhirl::app::load_menu_fonts(files);
+    ASSERT_TRUE(menus.title_font && menus.body_font && menus.button_font);
+    // Gone from the folder once the menus have them: the set still gets the
+    // three outline fonts of its dialogs, and nothing that was not read.
+    for (const char* name : {"data/JungleFever15outline.txt", "data/JungleFever10outline.txt",
+                             "data/JungleFever12outline.txt", "data/Pix118.txt"}) {
+        fs::remove(d.dir / name);
+    }
+    const finwhirl::app::FontSet set = finwhirl::app::load_font_set(files);
+    ASSERT_TRUE(set.dialog_fonts.has_value());
+    EXPECT_EQ((*set.dialog_fonts)[0].layer.ascent, 15);
+    EXPECT_TRUE(set.label_font.has_value());
+    EXPECT_FALSE(set.small_font.has_value());
 }
 
 }  // namespace

@@ -91,8 +91,9 @@ inline constexpr std::array<std::string_view, 4> MENU_FONT_FILES = {
     "data/JungleFever12outline.txt", "data/BlambotPro8.txt"};
 
 // The four fonts, each left absent when it does not load; the cache empty.
-// The files are found through `lookup` (the start-up's), or given none
-// through one made for the call.
+MenuFonts load_menu_fonts(FontFiles& files);
+// The same from the data folder, the files found through `lookup` (the
+// start-up's), or given none through one made for the call.
 MenuFonts load_menu_fonts(const std::filesystem::path& data_dir, vexo::PathLookup* lookup = nullptr);
 
 // One button of the main menu. A big button (0 to 3) has a picture for the

@@ -124,10 +124,33 @@ inline constexpr std::string_view LABEL_FONT_FILE = "data/JungleFever10outline.t
 inline constexpr std::array<std::string_view, 2> MESSAGE_FONT_FILES = {
     "data/ContinuumBold14outback.txt", "data/ContinuumBold14.txt"};
 
+// The fonts of a data folder by descriptor path, each file read and decoded
+// once however many roles use it (the 10-point outline font serves three of
+// the set's and the menus' body text); every user gets its own copy. The
+// files are found through `lookup` (the start-up's), or given none through
+// one of its own.
+class FontFiles {
+public:
+    FontFiles(const std::filesystem::path& data_dir, vexo::PathLookup* lookup = nullptr);
+    FontFiles(const FontFiles&) = delete;
+    FontFiles& operator=(const FontFiles&) = delete;
+
+    // The font of a descriptor, loaded by load_font on first use; none when
+    // it does not load.
+    std::optional<BitmapFont> get(std::string_view path);
+
+private:
+    std::filesystem::path dir_;
+    vexo::PathLookup own_lookup_;
+    vexo::PathLookup* lookup_;
+    std::unordered_map<std::string, std::optional<BitmapFont>> loaded_;
+};
+
 // Loads every font of the set (each file on its own, whatever failed before);
-// never fails: a font that does not load leaves its role absent. The files
-// are found through `lookup` (the start-up's), or given none through one made
-// for the call.
+// never fails: a font that does not load leaves its role absent.
+FontSet load_font_set(FontFiles& files);
+// The same from the data folder, the files found through `lookup` (or one
+// made for the call).
 FontSet load_font_set(const std::filesystem::path& data_dir, vexo::PathLookup* lookup = nullptr);
 
 // ---- Metrics ----
