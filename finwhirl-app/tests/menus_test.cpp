@@ -22,6 +22,7 @@ using finwhirl::app::state_menu_key;
 using text_fixtures::menu_bank;
 using text_fixtures::menu_fonts;
 using text_fixtures::sized_font;
+using text_fixtures::at;
 using vexo::Pixel;
 using vexo::PixelImage;
 using vexo::Rect;
@@ -42,10 +43,6 @@ constexpr Pixel kBigHover{200, 200, 255, 255};
 constexpr Pixel kTitle{255, 200, 0, 255};
 constexpr Pixel kButtonLabel{255, 255, 100, 255};
 constexpr Pixel kTip{0, 0, 100, 255};
-
-Pixel at(const PixelImage& img, int32_t x, int32_t y) {
-    return img.pixels.at(static_cast<size_t>(y) * img.width + static_cast<size_t>(x));
-}
 
 struct Point {
     int32_t x, y;

@@ -32,6 +32,8 @@ using finwhirl::app::SharedCanvas;
 using finwhirl::app::text_canvas;
 using finwhirl::app::text_width;
 using text_fixtures::sized_font;
+using text_fixtures::at;
+using text_fixtures::solid;
 using vexo::Pixel;
 using vexo::PixelImage;
 using vexo::Rect;
@@ -43,16 +45,6 @@ constexpr Pixel kDialogBorder{40, 60, 120, 255};
 constexpr Pixel kButtonFrame{80, 80, 80, 255};  // the left third of "IMAGE_DIALOGBUTTON"
 constexpr Pixel kPetButton{50, 0, 50, 255};
 constexpr Pixel kDevuzuIcon{0, 200, 200, 255};
-
-Pixel at(const PixelImage& img, int64_t x, int64_t y) {
-    return img.pixels.at(static_cast<size_t>(y) * img.width + static_cast<size_t>(x));
-}
-
-PixelImage solid(uint32_t w, uint32_t h, Pixel p) {
-    PixelImage img = vexo::new_pixel_image(w, h);
-    std::fill(img.pixels.begin(), img.pixels.end(), p);
-    return img;
-}
 
 // Every role with a font of its own size, so that a canvas tells which font
 // drew it.

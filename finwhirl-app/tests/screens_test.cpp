@@ -39,6 +39,8 @@ using finwhirl::app::text_width;
 using finwhirl::app::Tint;
 using finwhirl::app::yes_no_dialog;
 using text_fixtures::sized_font;
+using text_fixtures::at;
+using text_fixtures::solid;
 using vexo::Pixel;
 using vexo::PixelImage;
 using vexo::Rect;
@@ -56,16 +58,6 @@ constexpr Pixel kWhite{255, 255, 255, 255};
 constexpr Pixel kTitle{255, 200, 0, 255};
 constexpr Pixel kMenuLabel{255, 240, 0, 255};
 constexpr Pixel kButtonLabel{255, 255, 100, 255};
-
-PixelImage solid(uint32_t w, uint32_t h, Pixel p) {
-    PixelImage img = vexo::new_pixel_image(w, h);
-    std::fill(img.pixels.begin(), img.pixels.end(), p);
-    return img;
-}
-
-Pixel at(const PixelImage& img, int32_t x, int32_t y) {
-    return img.pixels.at(static_cast<size_t>(y) * img.width + static_cast<size_t>(x));
-}
 
 bool clear(const PixelImage& img) {
     return std::all_of(img.pixels.begin(), img.pixels.end(), [](Pixel p) { return p.a == 0; });

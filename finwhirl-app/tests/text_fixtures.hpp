@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -15,6 +16,18 @@
 #include "vexo/font.hpp"
 
 namespace text_fixtures {
+
+// The pixel at (x, y), checked against the image's bounds.
+inline vexo::Pixel at(const vexo::PixelImage& img, int64_t x, int64_t y) {
+    return img.pixels.at(static_cast<size_t>(y) * img.width + static_cast<size_t>(x));
+}
+
+// A w x h image of one colour.
+inline vexo::PixelImage solid(uint32_t w, uint32_t h, vexo::Pixel p) {
+    vexo::PixelImage img = vexo::new_pixel_image(w, h);
+    std::fill(img.pixels.begin(), img.pixels.end(), p);
+    return img;
+}
 
 // The font that a descriptor written from the recipe reads as, with its image.
 inline finwhirl::app::BitmapFont font_from_recipe(const gendata::FontSpec& recipe) {

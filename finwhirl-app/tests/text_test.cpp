@@ -16,6 +16,8 @@
 
 namespace {
 
+using text_fixtures::at;
+
 namespace fs = std::filesystem;
 using finwhirl::app::BitmapFont;
 using finwhirl::app::FontLoadError;
@@ -57,10 +59,6 @@ BitmapFont ten_pixel_font() {
     for (int c = 'a'; c <= 'z'; ++c) glyphs[static_cast<uint8_t>(c)] = glyph(10, 0, 0, 8, 8);
     glyphs[' '] = glyph(10);
     return make_font(glyphs);
-}
-
-Pixel at(const PixelImage& img, uint32_t x, uint32_t y) {
-    return img.pixels.at(size_t{y} * img.width + x);
 }
 
 bool all_transparent(const PixelImage& img) {
