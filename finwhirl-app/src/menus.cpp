@@ -439,8 +439,7 @@ std::optional<MenuCanvas> menu_canvas(MenuFonts& fonts, const ImageBank& images,
     if (const auto it = fonts.canvas_cache.find(key); it != fonts.canvas_cache.end()) return it->second;
     Composed composed = compose(fonts, images, key);
     if (!composed.canvas) return std::nullopt;
-    MenuCanvas entry{std::make_shared<const PixelImage>(std::move(*composed.canvas)), composed.x,
-                     composed.y};
+    MenuCanvas entry{share_canvas(std::move(*composed.canvas)), composed.x, composed.y};
     fonts.canvas_cache.emplace(key, entry);
     return entry;
 }

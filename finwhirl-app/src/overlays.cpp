@@ -30,21 +30,19 @@ constexpr int32_t kHintWidth = 460;
 // A canvas side from a computed length, within 0 to kMaxCanvasSide.
 uint32_t side(int64_t v) { return static_cast<uint32_t>(std::clamp<int64_t>(v, 0, kMaxCanvasSide)); }
 
-SharedCanvas share(PixelImage image) { return std::make_shared<const PixelImage>(std::move(image)); }
-
 bool shows(const Board& b, finwhirl::ShopItem item) { return b.shop_bar.shown[item]; }
 
 // --- Labels ------------------------------------------------------------------
 
 void cache_label(FontSet& fonts, const std::optional<BitmapFont>& font, const std::string& text) {
     if (text.empty() || !font || fonts.label_cache.count(text) != 0) return;
-    fonts.label_cache.emplace(text, share(text_canvas(*font, text)));
+    fonts.label_cache.emplace(text, share_canvas(text_canvas(*font, text)));
 }
 
 void update_labels(FontSet& fonts, const Board& b) {
     if (const auto key = food_quantity_key(b); key && fonts.outline_font &&
                                                fonts.label_cache.count(*key) == 0) {
-        fonts.label_cache.emplace(*key, share(text_canvas(*fonts.outline_font, key->substr(1))));
+        fonts.label_cache.emplace(*key, share_canvas(text_canvas(*fonts.outline_font, key->substr(1))));
     }
     for (const std::string& price : counter_labels(b)) cache_label(fonts, fonts.small_font, price);
     if (const auto help = help_arrow_text(b)) {
@@ -74,7 +72,7 @@ void update_hint_line(FontSet& fonts, const Board& b) {
     if (cached && cached->text == line.line_text && cached->alert == line.alert) return;
     if (!fonts.message_fonts) return;
     fonts.message_cache = MessageCanvas{line.line_text, line.alert,
-                                        share(compose_hint_line(*fonts.message_fonts,
+                                        share_canvas(compose_hint_line(*fonts.message_fonts,
                                                                 line.line_text, line.alert))};
 }
 
@@ -84,11 +82,11 @@ void update_status(FontSet& fonts, const Board& b) {
         const std::string text = "Tank " + std::to_string(b.tank) + "-" + std::to_string(b.level);
         fonts.label_tank = b.tank;
         fonts.label_level = b.level;
-        fonts.tank_label_canvas = share(text_canvas(*fonts.status_font, text));
+        fonts.tank_label_canvas = share_canvas(text_canvas(*fonts.status_font, text));
     }
     if (!fonts.money_canvas || fonts.money_amount != b.money) {
         fonts.money_amount = b.money;
-        fonts.money_canvas = share(text_canvas(*fonts.status_font, std::to_string(b.money)));
+        fonts.money_canvas = share_canvas(text_canvas(*fonts.status_font, std::to_string(b.money)));
     }
 }
 
@@ -155,7 +153,7 @@ void update_chooser(FontSet& fonts, const Board& b, const ImageBank& images) {
     if (fonts.chooser_cache && fonts.chooser_cache->offered == b.chooser_offered) return;
     auto canvas = compose_chooser(*fonts.dialog_fonts, b.chooser_offered, images);
     if (!canvas) return;
-    fonts.chooser_cache = ChooserCanvas{b.chooser_offered, share(std::move(*canvas))};
+    fonts.chooser_cache = ChooserCanvas{b.chooser_offered, share_canvas(std::move(*canvas))};
 }
 
 // --- Board dialogs ------------------------------------------------------------
@@ -213,7 +211,7 @@ void update_board_dialog(FontSet& fonts, const Board& b, const ImageBank& images
     auto composed = compose_board_dialog(*fonts.dialog_fonts, BOARD_DIALOGS[state], images);
     if (!composed) return;
     fonts.board_dialog_state = state;
-    fonts.board_dialog_canvas = share(std::move(composed->canvas));
+    fonts.board_dialog_canvas = share_canvas(std::move(composed->canvas));
     fonts.board_dialog_button = composed->button;
 }
 
@@ -264,7 +262,7 @@ void build_board_overlay(FontSet& fonts, const Board& b, const ImageBank& images
     update_status(fonts, b);
     update_chooser(fonts, b, images);
     if (!fonts.revovo_canvas && fonts.label_font) {
-        fonts.revovo_canvas = share(text_canvas(*fonts.label_font, "Revovo"));
+        fonts.revovo_canvas = share_canvas(text_canvas(*fonts.label_font, "Revovo"));
     }
     update_board_dialog(fonts, b, images);
 }

@@ -26,10 +26,6 @@ int32_t height_of(const PixelImage& image) { return saturate_i32(image.height); 
 
 PixelImage screen_canvas() { return vexo::new_pixel_image(640, 480); }
 
-SharedCanvas share(PixelImage image) {
-    return std::make_shared<const PixelImage>(std::move(image));
-}
-
 void draw_centred(const BitmapFont& font, PixelImage& canvas, std::string_view text, int64_t y,
                   uint32_t colour) {
     draw_text_at(font, canvas, text, centred_x(font, text), y, colour);
@@ -170,7 +166,7 @@ std::optional<YesNoCanvas> yes_no_dialog(const ImageBank& images,
         *screen_rects[i] = Rect{saturate_i32(179 + i * (bw + 8)), saturate_i32(h - bh + 106),
                                 saturate_i32(bw), saturate_i32(bh)};
     }
-    out.canvas = share(std::move(canvas));
+    out.canvas = share_canvas(std::move(canvas));
     return out;
 }
 
@@ -208,14 +204,14 @@ void compose_level_complete(FontSet& fonts, const finwhirl::LevelCompleteState& 
         draw_strip_button(work, *button, 0, kContinueBox, f[2], "Click Here to Continue", kMenuLabelColour);
     }
     const auto crop = [&](const Rect& r) {
-        return share(vexo::crop_image(work, static_cast<uint32_t>(r.x), static_cast<uint32_t>(r.y),
+        return share_canvas(vexo::crop_image(work, static_cast<uint32_t>(r.x), static_cast<uint32_t>(r.y),
                                       static_cast<uint32_t>(r.width),
                                       static_cast<uint32_t>(r.height)));
     };
 
     fonts.level_complete_pet = pet;
     fonts.level_complete_canvases = std::array<SharedCanvas, 5>{
-        share(std::move(title)), share(std::move(name)), share(std::move(description)),
+        share_canvas(std::move(title)), share_canvas(std::move(name)), share_canvas(std::move(description)),
         crop(kPleaseWaitBox), crop(kContinueBox)};
 }
 
@@ -229,16 +225,16 @@ void compose_pet_select(FontSet& fonts, const finwhirl::PetSelectState& state,
         fonts.yes_no_cache = yes_no_dialog(images, *fonts.dialog_fonts, MORE_PETS_TITLE, MORE_PETS_BODY);
 
     if (!fonts.pet_select_background) {
-        if (auto frame = pet_select_frame(f, images)) fonts.pet_select_background = share(std::move(*frame));
+        if (auto frame = pet_select_frame(f, images)) fonts.pet_select_background = share_canvas(std::move(*frame));
     }
 
     const int32_t slot = state.hovered;
     if (slot >= 0 && !fonts.pet_info_cache.contains(slot))
-        fonts.pet_info_cache.emplace(slot, share(pet_info_canvas(f[1], small, slot)));
+        fonts.pet_info_cache.emplace(slot, share_canvas(pet_info_canvas(f[1], small, slot)));
 
     std::string label = finwhirl::more_pets_label(state).value_or(std::string());
     if (!fonts.more_pets_cache.contains(label)) {
-        SharedCanvas canvas = share(more_pets_canvas(small, label));
+        SharedCanvas canvas = share_canvas(more_pets_canvas(small, label));
         fonts.more_pets_cache.emplace(std::move(label), std::move(canvas));
     }
 }

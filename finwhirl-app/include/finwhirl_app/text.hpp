@@ -13,6 +13,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "vexo/font.hpp"
@@ -24,6 +25,11 @@ namespace finwhirl::app {
 
 // A composed picture shared, unchanged, by a cache and the frame's draw items.
 using SharedCanvas = std::shared_ptr<const vexo::PixelImage>;
+
+// A composed picture made shareable.
+inline SharedCanvas share_canvas(vexo::PixelImage image) {
+    return std::make_shared<const vexo::PixelImage>(std::move(image));
+}
 
 // The largest width or height of a canvas made from font metrics or text.
 // Anything beyond it lies far outside the 640 x 480 screen; a font with
