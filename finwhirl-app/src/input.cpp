@@ -50,18 +50,27 @@ struct InputFrame {
     bool in(const vexo::Rect& r) const { return rect_holds(r, cursor.x, cursor.y); }
 };
 
+// A click on a two-button dialog with this body: `first` or `second` for a
+// click on that button, nothing elsewhere. A dialog whose buttons cannot be
+// laid out takes any click as `second`, its harmless answer.
+template <class Event>
+void answer_two_buttons(const InputFrame& f, std::string_view body, Event first, Event second,
+                        std::vector<Event>& out) {
+    const auto rects = two_button_rects(f.menu_fonts, f.images, body);
+    if (!rects) {
+        out.push_back(second);
+    } else if (f.in(rects->first)) {
+        out.push_back(first);
+    } else if (f.in(rects->second)) {
+        out.push_back(second);
+    }
+}
+
 void on_title(InputFrame& f) {
     if (!f.click()) return;
     auto& out = f.queues.title_events;
     if (f.flow.quit_dialog) {
-        const auto rects = two_button_rects(f.menu_fonts, f.images, QUIT_BODY);
-        if (!rects) {
-            out.push_back(TitleEvent::QuitCancelled);  // the dialog has no buttons
-        } else if (f.in(rects->first)) {
-            out.push_back(TitleEvent::QuitConfirmed);
-        } else if (f.in(rects->second)) {
-            out.push_back(TitleEvent::QuitCancelled);
-        }
+        answer_two_buttons(f, QUIT_BODY, TitleEvent::QuitConfirmed, TitleEvent::QuitCancelled, out);
         return;
     }
     const uint8_t button = main_menu_hit_test(f.x(), f.y());
@@ -71,15 +80,8 @@ void on_title(InputFrame& f) {
 
 void on_leave_dialog(InputFrame& f) {
     if (!f.click()) return;
-    auto& out = f.queues.overlay_events;
-    const auto rects = two_button_rects(f.menu_fonts, f.images, LEAVE_BODY);
-    if (!rects) {
-        out.push_back(OverlayEvent::CancelLeave);  // the dialog has no buttons
-    } else if (f.in(rects->first)) {
-        out.push_back(OverlayEvent::LeaveGame);
-    } else if (f.in(rects->second)) {
-        out.push_back(OverlayEvent::CancelLeave);
-    }
+    answer_two_buttons(f, LEAVE_BODY, OverlayEvent::LeaveGame, OverlayEvent::CancelLeave,
+                       f.queues.overlay_events);
 }
 
 void on_options_dialog(InputFrame& f) {
