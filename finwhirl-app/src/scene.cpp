@@ -580,11 +580,7 @@ void push_coins(const Board& b, std::vector<SpriteItem>& out) {
 }  // namespace
 
 vexo::Animation make_wave_anim() {
-    vexo::AnimParams params;
-    params.anim = vexo::AnimType::pingpong;
-    params.framedelay = 4;
-    params.begindelay = 6;
-    return vexo::build_animation(params, 12);
+    return detail::screen_animation(vexo::AnimType::pingpong, 4, 6, 12);
 }
 
 const vexo::Animation& wave_anim() {

@@ -1,11 +1,12 @@
 #pragma once
-// The sprite items of the scenes: the board's and those of the screens
-// between levels.
+// The sprite items and the animations of the scenes: the board's and those
+// of the screens between levels.
 
 #include <cstdint>
 #include <string_view>
 
 #include "finwhirl_app/render.hpp"
+#include "vexo/anim.hpp"
 #include "text_detail.hpp"
 
 namespace finwhirl::app::detail {
@@ -23,6 +24,17 @@ inline SpriteItem sprite(std::string_view image, int64_t column, int64_t row, in
     s.y = saturate_i32(y);
     s.z = z;
     return s;
+}
+
+// An animation of `frames` frames with the same delay for each and no frame
+// map.
+inline vexo::Animation screen_animation(vexo::AnimType type, int32_t framedelay, int32_t begindelay,
+                                        int32_t frames) {
+    vexo::AnimParams params;
+    params.anim = type;
+    params.framedelay = framedelay;
+    params.begindelay = begindelay;
+    return vexo::build_animation(params, frames);
 }
 
 }  // namespace finwhirl::app::detail

@@ -64,19 +64,11 @@ int64_t large_column(int64_t pet, int64_t t, bool level_complete) {
 }  // namespace
 
 vexo::Animation make_pet_icon_anim() {
-    vexo::AnimParams params;
-    params.anim = vexo::AnimType::loop;
-    params.framedelay = 2;
-    params.begindelay = 0;
-    return vexo::build_animation(params, 10);
+    return detail::screen_animation(vexo::AnimType::loop, 2, 0, 10);
 }
 
 vexo::Animation make_vara_icon_anim() {
-    vexo::AnimParams params;
-    params.anim = vexo::AnimType::pingpong;
-    params.framedelay = 2;
-    params.begindelay = 0;
-    return vexo::build_animation(params, 10);
+    return detail::screen_animation(vexo::AnimType::pingpong, 2, 0, 10);
 }
 
 const vexo::Animation& pet_icon_anim() {
