@@ -14,6 +14,13 @@ using vexo::PixelImage;
 
 namespace {
 
+// Upper bounds of the files read whole at start-up, far above anything the
+// game ships: a file that names an endless device or a huge file fails
+// instead of filling the memory.
+constexpr uintmax_t kMaxManifestBytes = 64u << 20;
+constexpr uintmax_t kMaxSoundBytes = 256u << 20;
+constexpr uintmax_t kMaxModuleBytes = 256u << 20;
+
 bool ends_with_au(const fs::path& file) {
     const std::string ext = file.extension().string();
     return ext.size() == 3 && ext[0] == '.' && (ext[1] == 'a' || ext[1] == 'A') && (ext[2] == 'u' || ext[2] == 'U');
@@ -62,7 +69,7 @@ std::string load_error_line(const LoadError& error) {
 }
 
 vexo::Result<vexo::Manifest, LoadError> read_manifest(const fs::path& data_dir) {
-    auto bytes = platform::read_file(vexo::join_data_path(data_dir, "properties/resources.xml"));
+    auto bytes = platform::read_file(vexo::join_data_path(data_dir, "properties/resources.xml"), kMaxManifestBytes);
     if (!bytes) return vexo::err(LoadError{LoadError::Kind::ReadManifest, bytes.error()});
     const std::string_view text(reinterpret_cast<const char*>(bytes->data()), bytes->size());
     if (!is_utf8(text)) {
@@ -130,7 +137,7 @@ std::optional<std::vector<uint8_t>> load_sound_bytes(const fs::path& data_dir, c
     static constexpr std::string_view kExtensions[] = {"ogg", "au"};
     const std::optional<fs::path> file = vexo::resolve_first_candidate(data_dir, sound->path, kExtensions, lookup);
     if (!file) return std::nullopt;
-    auto bytes = platform::read_file(*file);
+    auto bytes = platform::read_file(*file, kMaxSoundBytes);
     if (!bytes) return std::nullopt;
     if (!ends_with_au(*file)) return std::move(bytes).value();
 
@@ -156,7 +163,7 @@ SoundBank load_sounds(const fs::path& data_dir, const vexo::Manifest& manifest, 
 SharedBytes read_music_file(const fs::path& data_dir, std::string_view name, vexo::PathLookup* lookup) {
     const std::optional<fs::path> file = vexo::resolve_resource_path(data_dir, name, lookup);
     if (!file) return nullptr;
-    auto bytes = platform::read_file(*file);
+    auto bytes = platform::read_file(*file, kMaxModuleBytes);
     if (!bytes) return nullptr;
     return std::make_shared<const std::vector<uint8_t>>(std::move(bytes).value());
 }

@@ -487,6 +487,12 @@ TEST(ReadManifest, ReadAndParseFailuresNameTheirStep) {
         {"missing",
          [&](const fs::path& d) { fs::create_directories(d / "properties"); },
          "read resources.xml: No such file or directory"},
+        {"a link to an endless device",
+         [&](const fs::path& d) {
+             fs::create_directories(d / "properties");
+             fs::create_symlink("/dev/zero", d / manifest);
+         },
+         "read resources.xml: File too large"},
         {"an entry without its path",
          [&](const fs::path& d) {
              gendata::write_text(d / manifest, "<ResourceManifest>\n<Resources id=\"g\">\n<Image id=\"x\"/>\n");

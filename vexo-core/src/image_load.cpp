@@ -72,12 +72,19 @@ Result<std::vector<uint8_t>, ImageDecodeSource> read_whole_file(const fs::path& 
     if (!f) return err(io_error(errno));
     std::vector<uint8_t> out;
     uint8_t buf[1 << 16];
+    int code = 0;
     for (;;) {
         size_t n = std::fread(buf, 1, sizeof buf, f);
         out.insert(out.end(), buf, buf + n);
+        // No image within the memory limit comes from a larger file; a link
+        // to an endless device stops here instead of filling the memory.
+        if (out.size() > kImageFileLimit) {
+            code = EFBIG;
+            break;
+        }
         if (n < sizeof buf) break;
     }
-    int code = std::ferror(f) ? (errno ? errno : EIO) : 0;
+    if (!code && std::ferror(f)) code = errno ? errno : EIO;
     std::fclose(f);
     if (code) return err(io_error(code));
     return out;

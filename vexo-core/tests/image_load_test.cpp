@@ -392,6 +392,11 @@ TEST(DecodeErrors, UnreadableFilesGiveDecodeWithTheReadError) {
     const ImageError folder = decode_fails(dir / "folder.png");
     EXPECT_EQ(folder.kind, ImageError::Kind::Decode);
     EXPECT_EQ(folder.source.kind, ImageDecodeSource::Kind::Io);
+    // An endless device ends at the file limit instead of filling the memory.
+    fs::create_symlink("/dev/zero", dir / "endless.png");
+    const ImageError endless = decode_fails(dir / "endless.png");
+    EXPECT_EQ(endless.source.kind, ImageDecodeSource::Kind::Io);
+    EXPECT_EQ(vexo::image_error_text(endless), (dir / "endless.png").string() + ": File too large");
 }
 
 TEST(ImageErrorForms, TextAndDebug) {

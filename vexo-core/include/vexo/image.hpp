@@ -105,6 +105,8 @@ struct ImageError {
 // The decoders' memory limit in bytes: a GIF's canvas and first frame
 // together, and a PNG's or JPEG's RGBA pixels, must stay within it.
 inline constexpr uint64_t kImageMemoryLimit = 50'000'000;
+// The largest image file read: larger files fail with Decode (Io, "File too large").
+inline constexpr uint64_t kImageFileLimit = 4 * kImageMemoryLimit;
 
 // "failed to load image: {}", "{path}: {message}" or
 // "alpha image size mismatch between {} and {}".
