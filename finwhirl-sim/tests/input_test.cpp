@@ -3,6 +3,7 @@
 #include <optional>
 #include <vector>
 
+#include "coins.hpp"
 #include "draws.hpp"
 #include "finwhirl/board.hpp"
 #include "passes.hpp"
@@ -64,15 +65,7 @@ Creature pet_at(uint8_t kind, int32_t x, int32_t y) {
     return c;
 }
 
-Coin coin_at(int32_t kind, double x, double y) {
-    Coin c;
-    c.kind = kind;
-    c.x = x;
-    c.y = y;
-    c.factor = 1.5;
-    finwhirl::refresh_box(c);
-    return c;
-}
+using finwhirl::testing::coin_at;
 
 Alien alien_at(int32_t kind, int32_t x, int32_t y) {
     Alien a;

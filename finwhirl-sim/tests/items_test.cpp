@@ -3,6 +3,7 @@
 #include <optional>
 #include <vector>
 
+#include "coins.hpp"
 #include "draws.hpp"
 #include "finwhirl/board.hpp"
 #include "finwhirl/fish.hpp"
@@ -27,15 +28,7 @@ FoodPellet pellet_at(double x, double y) {
     return p;
 }
 
-Coin coin_at(int32_t kind, double x, double y) {
-    Coin c;
-    c.kind = kind;
-    c.x = x;
-    c.y = y;
-    c.factor = 1.5;
-    refresh_box(c);
-    return c;
-}
+using finwhirl::testing::coin_at;
 
 // ---- food_step ----
 

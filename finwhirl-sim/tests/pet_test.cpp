@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "coins.hpp"
 #include "draws.hpp"
 #include "finwhirl/board.hpp"
 #include "finwhirl/pet.hpp"
@@ -50,16 +51,7 @@ Pet pet_at(int32_t id, double x, double y) {
     return p;
 }
 
-Coin coin_at(int32_t kind, int32_t x, int32_t y) {
-    Coin c;
-    c.kind = kind;
-    c.x = x;
-    c.y = y;
-    c.factor = 1.5;
-    c.box_x = x;
-    c.box_y = y;
-    return c;
-}
+using finwhirl::testing::coin_at;
 
 Alien alien_at(int32_t kind, int32_t x, int32_t y) {
     Alien a;

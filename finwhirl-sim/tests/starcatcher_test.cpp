@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "coins.hpp"
 #include "draws.hpp"
 #include "finwhirl/board.hpp"
 #include "finwhirl/starcatcher.hpp"
@@ -30,16 +31,7 @@ StarcatcherRec sc_at(double x, double y, int32_t hunger) {
     return s;
 }
 
-Coin coin_at(int32_t kind, int32_t x, int32_t y) {
-    Coin c;
-    c.kind = kind;
-    c.x = x;
-    c.y = y;
-    c.factor = 1.5;
-    c.box_x = x;
-    c.box_y = y;
-    return c;
-}
+using finwhirl::testing::coin_at;
 
 // ---- starcatcher_step ----
 
