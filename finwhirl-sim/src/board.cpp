@@ -394,10 +394,12 @@ bool attack_under_way(const Board& b) {
 }
 
 // Whether the point is within 30 pixels of the missile's centre on both axes.
+// The centre is taken from the floating position, not the whole-pixel box:
+// a missile at x 100.9 is struck by a press at x 170.
 bool near_missile_centre(const Projectile& p, int32_t x, int32_t y) {
-    const int64_t dx = static_cast<int64_t>(p.box_x) + 40 - x;
-    const int64_t dy = static_cast<int64_t>(p.box_y) + 40 - y;
-    return dx > -30 && dx < 30 && dy > -30 && dy < 30;
+    const double dx = p.x + 40.0 - x;
+    const double dy = p.y + 40.0 - y;
+    return dx > -30.0 && dx < 30.0 && dy > -30.0 && dy < 30.0;
 }
 
 }  // namespace

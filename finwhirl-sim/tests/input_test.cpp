@@ -1047,7 +1047,7 @@ TEST(ClickDuringAttack, ShootsDownTheFirstLaunchedMissileNearThePoint) {
         first.serial = 7;
         Projectile second = missile_at(100, 100, 0);
         second.serial = 8;
-        if (c.y == 40) first.box_y = second.box_y = 0;  // centred on y 40
+        if (c.y == 40) first.y = second.y = first.box_y = second.box_y = 0;  // centred on y 40
         b.projectiles = {first, second};
         finwhirl::click_during_attack(b, c.x, c.y);
         std::vector<int32_t> left;
@@ -1065,6 +1065,31 @@ TEST(ClickDuringAttack, ShootsDownTheFirstLaunchedMissileNearThePoint) {
             EXPECT_EQ(b.particles[0].y, c.y - 40);
         }
         EXPECT_EQ(b.particles.back().kind, 0);
+    }
+}
+
+TEST(ClickDuringAttack, MeasuresFromTheMissilesFloatingPosition) {
+    // The whole-pixel box lags the position by the fraction that truncation
+    // drops; the strike test takes the position itself.
+    struct Case {
+        double x;
+        int32_t press_x;
+        bool struck;
+    } cases[] = {
+        {100.9, 170, true},   // box 100: 30 pixels from the box's centre, 29.1 from the missile's
+        {100.0, 170, false},  // exactly 30 pixels away
+        {-10.5, 0, true},     // box -10: the box's centre is 30 away, the missile's 29.5
+        {-10.0, 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.x);
+        Board b = quiet_board();
+        Projectile m = missile_at(0, 100, 0);
+        m.x = c.x;
+        m.box_x = static_cast<int32_t>(c.x);
+        b.projectiles = {m};
+        finwhirl::click_during_attack(b, c.press_x, 140);
+        EXPECT_EQ(b.projectiles.empty(), c.struck);
     }
 }
 
