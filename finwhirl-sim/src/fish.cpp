@@ -727,17 +727,11 @@ namespace finwhirl {
 
 namespace {
 
-struct PassFlags {
-    bool frozen;
-    bool under_attack;
-    bool food_guarded;
-};
-
-PassFlags pass_flags(const Board& b) {
+FishPassFlags pass_flags(const Board& b) {
     return {b.stopped, !b.aliens.empty(), !b.aliens.empty() && b.aliens.front().kind == 4};
 }
 
-void step_fish(Creature& fish, const PassFlags& f, FishContext& ctx) {
+void step_fish(Creature& fish, const FishPassFlags& f, FishContext& ctx) {
     fish_step(fish, f.frozen, f.under_attack, f.food_guarded, ctx);
 }
 
@@ -757,9 +751,10 @@ Creature* guppy_by_serial(Board& b, uint64_t serial) {
 
 }  // namespace
 
-void main_fish_pass(Board& b) {
+void main_fish_pass(Board& b, TickNotes& notes) {
     FishContext ctx = fish_context(b);
-    const PassFlags flags = pass_flags(b);
+    const FishPassFlags flags = pass_flags(b);
+    notes.fish_flags = flags;
 
     // The guppies revived in this tick wait for the late pass.
     const auto revived_now = [&b](const Creature& f) {
@@ -815,7 +810,7 @@ void main_fish_pass(Board& b) {
 
 void late_fish_pass(Board& b, TickNotes& notes) {
     FishContext ctx = fish_context(b);
-    const PassFlags flags = pass_flags(b);
+    const FishPassFlags& flags = notes.fish_flags;
     // By serial, so that no removal since the fish was noted can make this
     // pass step a fish twice or skip one. A noted fish that was killed since
     // (it waits for the sweep) is not stepped.

@@ -15,6 +15,15 @@ struct PetAction;
 
 // What one tick hands from one pass to a later one. Made empty at the start
 // of the passes and dropped at the end of the tick.
+// The flags the main fish pass steps its fish with. The late fish pass
+// steps its fish with the same values, whatever the passes between them
+// changed (the last alien may have died meanwhile).
+struct FishPassFlags {
+    bool frozen = false;
+    bool under_attack = false;
+    bool food_guarded = false;
+};
+
 struct TickNotes {
     // Guppies born in the swimming-pet pass, for the late fish pass: the
     // serials that add_late_guppy gave them (identities, which no removal
@@ -23,6 +32,8 @@ struct TickNotes {
     // Money banked by the coin pass; the pearl-and-text pass adds it to
     // money together with its own.
     int64_t banked = 0;
+    // Taken by the main fish pass, for the late one.
+    FishPassFlags fish_flags;
 };
 
 // --- The tick's own steps, before the passes ------------------------------
@@ -72,7 +83,7 @@ void food_pass(Board& board);
 // Every guppy not revived in this tick, then every carnivore, with what
 // follows from it (reveals, hints, free guppy, corpses, the sweep of dead fish
 // and the removal of the missiles aimed at them).
-void main_fish_pass(Board& board);
+void main_fish_pass(Board& board, TickNotes& notes);
 
 // Aliens: steps, missiles, eating, bites, removal of defeated aliens.
 void alien_pass(Board& board);

@@ -165,7 +165,7 @@ void run_passes(Board& b) {
     warp_in_pass(b);
     starcatcher_pass(b);
     food_pass(b);
-    main_fish_pass(b);
+    main_fish_pass(b, notes);
     alien_pass(b);
     other_pets_pass(b);
     swimming_pet_pass(b, notes);

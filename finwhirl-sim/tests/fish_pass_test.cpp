@@ -67,6 +67,12 @@ Creature marked(double x, double y) {
     return c;
 }
 
+// The main pass on its own, its notes dropped.
+void main_fish_pass(Board& b) {
+    TickNotes notes;
+    finwhirl::main_fish_pass(b, notes);
+}
+
 TEST(MainFishPass, SwallowedAndStarvedFishLeaveWithTheirCorpsesOnly) {
     Board b = hand_board(1, 4);
     Creature prey = fish(200, 195);  // in the carnivore's bite box
@@ -206,6 +212,28 @@ TEST(MainFishPass, UnderAttackNoHungerAndNoCoins) {
     g.coin_timer = 999;
     b.guppies = {g};
     main_fish_pass(b);
+    EXPECT_EQ(b.guppies[0].hunger, 450);
+    EXPECT_EQ(b.guppies[0].coin_timer, 999);
+    EXPECT_TRUE(b.coins.empty());
+}
+
+TEST(LateFishPass, StepsWithTheMainPassFlagsAfterTheLastAlienDied) {
+    // An attack is on in the main pass; the last alien dies before the late
+    // pass, which still steps a guppy revived in this tick as under attack:
+    // no hunger falls and no coin drops.
+    Board b = hand_board();
+    b.aliens = {Alien{}};
+    Creature g = marked(100, 200);
+    g.stage = 2;
+    g.hunger = 450;
+    g.coin_timer = 999;
+    b.revived.push_back(add_late_guppy(b, g));
+    TickNotes notes;
+    finwhirl::main_fish_pass(b, notes);
+    EXPECT_TRUE(notes.fish_flags.under_attack);
+    b.aliens.clear();
+    late_fish_pass(b, notes);
+    ASSERT_EQ(steps_of(b, 100), 1);
     EXPECT_EQ(b.guppies[0].hunger, 450);
     EXPECT_EQ(b.guppies[0].coin_timer, 999);
     EXPECT_TRUE(b.coins.empty());
