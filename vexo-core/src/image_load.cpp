@@ -10,17 +10,16 @@
 #include "vexo/image.hpp"
 
 #include <algorithm>
-#include <cerrno>
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
 #include <memory>
 #include <optional>
 #include <utility>
-#include <system_error>
 #include <vector>
 
 #include "debug_quote.hpp"
+#include "vexo/file_open.hpp"
 #include "vexo/resources.hpp"
 
 #include <gif_lib.h>
@@ -60,34 +59,12 @@ ImageError decode_error(const fs::path& path, ImageDecodeSource source) {
 
 // ---- whole-file read ------------------------------------------------------
 
+// No image within the memory limit comes from a larger file; a file that
+// grows without end stops there instead of filling the memory.
 Result<std::vector<uint8_t>, ImageDecodeSource> read_whole_file(const fs::path& path) {
-    auto io_error = [](int code) {
-        return ImageDecodeSource{ImageDecodeSource::Kind::Io, std::generic_category().message(code)};
-    };
-#ifdef _WIN32
-    std::FILE* f = _wfopen(path.c_str(), L"rb");
-#else
-    std::FILE* f = std::fopen(path.c_str(), "rb");
-#endif
-    if (!f) return err(io_error(errno));
-    std::vector<uint8_t> out;
-    uint8_t buf[1 << 16];
-    int code = 0;
-    for (;;) {
-        size_t n = std::fread(buf, 1, sizeof buf, f);
-        out.insert(out.end(), buf, buf + n);
-        // No image within the memory limit comes from a larger file; a link
-        // to an endless device stops here instead of filling the memory.
-        if (out.size() > kImageFileLimit) {
-            code = EFBIG;
-            break;
-        }
-        if (n < sizeof buf) break;
-    }
-    if (!code && std::ferror(f)) code = errno ? errno : EIO;
-    std::fclose(f);
-    if (code) return err(io_error(code));
-    return out;
+    auto bytes = read_regular_file(path, kImageFileLimit);
+    if (!bytes) return err(ImageDecodeSource{ImageDecodeSource::Kind::Io, file_read_error_text(bytes.error())});
+    return std::move(bytes).value();
 }
 
 // ---- GIF: first frame through giflib's record interface -------------------

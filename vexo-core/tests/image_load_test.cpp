@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "gendata/images.hpp"
+#include "gendata/io.hpp"
 #include "vexo/image.hpp"
 
 namespace {
@@ -392,11 +393,11 @@ TEST(DecodeErrors, UnreadableFilesGiveDecodeWithTheReadError) {
     const ImageError folder = decode_fails(dir / "folder.png");
     EXPECT_EQ(folder.kind, ImageError::Kind::Decode);
     EXPECT_EQ(folder.source.kind, ImageDecodeSource::Kind::Io);
-    // An endless device ends at the file limit instead of filling the memory.
+    // A device is not read: no endless bytes.
     fs::create_symlink("/dev/zero", dir / "endless.png");
     const ImageError endless = decode_fails(dir / "endless.png");
     EXPECT_EQ(endless.source.kind, ImageDecodeSource::Kind::Io);
-    EXPECT_EQ(vexo::image_error_text(endless), (dir / "endless.png").string() + ": File too large");
+    EXPECT_EQ(vexo::image_error_text(endless), (dir / "endless.png").string() + ": not a regular file");
 }
 
 TEST(ImageErrorForms, TextAndDebug) {
@@ -596,6 +597,7 @@ TEST(LoadImageWithMask, Failures) {
         std::vector<std::pair<std::string, Bytes>> files;
         ImageError::Kind kind;
         std::string failing_file;  // Decode: the file named in the error
+        std::string pipe = {};     // a named pipe in place of this file
     };
     const std::vector<Case> cases = {
         {"nothing at all", {}, ImageError::Kind::NotFound, ""},
@@ -608,6 +610,11 @@ TEST(LoadImageWithMask, Failures) {
          {{"images/fish.png", colour}, {"images/_fish.png", junk}, {"images/fish_.png", mask}},
          ImageError::Kind::Decode, "images/_fish.png"},
         {"broken mask alone", {{"images/fish_.gif", colour}}, ImageError::Kind::Decode, "images/fish_.gif"},
+        // A pipe is a file that cannot be read, not one to wait for.
+        {"colour a pipe", {{"images/_fish.png", mask}}, ImageError::Kind::Decode, "images/fish.jpg",
+         "images/fish.jpg"},
+        {"first mask a pipe", {{"images/fish.png", colour}, {"images/fish_.png", mask}}, ImageError::Kind::Decode,
+         "images/_fish.gif", "images/_fish.gif"},
     };
     const fs::path dir = test_dir();
     int n = 0;
@@ -616,7 +623,11 @@ TEST(LoadImageWithMask, Failures) {
         const fs::path root = dir / std::to_string(n++);
         fs::create_directories(root / "images");
         for (const auto& [rel, bytes] : c.files) gendata::write_file(root / rel, bytes);
-        auto r = vexo::load_image_with_mask(root, "images/fish");
+        if (!c.pipe.empty()) gendata::make_fifo(root / c.pipe);
+        std::optional<vexo::Result<PixelImage, ImageError>> loaded;
+        EXPECT_TRUE(gendata::returns_without_a_writer(
+            root / c.pipe, [&] { loaded = vexo::load_image_with_mask(root, "images/fish"); }));
+        const auto& r = *loaded;
         ASSERT_FALSE(r.ok());
         EXPECT_EQ(r.error().kind, c.kind);
         if (c.kind == ImageError::Kind::NotFound) {
@@ -624,6 +635,9 @@ TEST(LoadImageWithMask, Failures) {
             EXPECT_EQ(vexo::image_error_text(r.error()), "failed to load image: images/fish");
         } else {
             EXPECT_EQ(r.error().path, root / c.failing_file);
+        }
+        if (!c.pipe.empty()) {
+            EXPECT_EQ(r.error().source, (ImageDecodeSource{ImageDecodeSource::Kind::Io, "not a regular file"}));
         }
     }
 }
