@@ -275,6 +275,8 @@ struct JpegSession {
     jpeg_progress_mgr progress;
     std::jmp_buf jump;
     char message[JMSG_LENGTH_MAX];
+    bool ink;           // four channels of print ink (CMYK or YCCK), read as CMYK
+    bool inverted_ink;  // samples stored as 255 - ink, as under an Adobe marker
 };
 
 [[noreturn]] void jpeg_on_error(j_common_ptr c) {
@@ -300,7 +302,11 @@ bool jpeg_read_header_into(JpegSession* s, const uint8_t* data, size_t size) {
     s->cinfo.progress = &s->progress;
     jpeg_mem_src(&s->cinfo, data, static_cast<unsigned long>(size));
     jpeg_read_header(&s->cinfo, TRUE);
-    s->cinfo.out_color_space = JCS_EXT_RGBA;
+    // libjpeg-turbo turns no ink into RGB: it gives CMYK (YCCK undone), and
+    // ink_to_rgb does the rest.
+    s->ink = s->cinfo.jpeg_color_space == JCS_CMYK || s->cinfo.jpeg_color_space == JCS_YCCK;
+    s->inverted_ink = s->cinfo.saw_Adobe_marker;
+    s->cinfo.out_color_space = s->ink ? JCS_CMYK : JCS_EXT_RGBA;
     return true;
 }
 
@@ -315,6 +321,20 @@ bool jpeg_read_pixels(JpegSession* s, JSAMPROW* rows) {
         jpeg_read_scanlines(&s->cinfo, rows + s->cinfo.output_scanline, 1);
     }
     return true;
+}
+
+// The CMYK samples that the decoder left in each pixel's four bytes become
+// opaque RGB. With inverted samples (C' = 255 - C, as Photoshop writes them
+// under its Adobe marker) R = C' * K' / 255, and so on for G and B; plain
+// ink is inverted first. The division rounds to the nearest.
+void ink_to_rgb(PixelImage& image, bool inverted) {
+    // What a channel lets through: 255 - ink.
+    const auto light = [inverted](uint8_t sample) -> uint32_t { return inverted ? sample : 255u - sample; };
+    for (Pixel& p : image.pixels) {
+        const uint32_t k = light(p.a);
+        const auto times_k = [k](uint32_t v) { return static_cast<uint8_t>((v * k + 127) / 255); };
+        p = Pixel{times_k(light(p.r)), times_k(light(p.g)), times_k(light(p.b)), 255};
+    }
 }
 
 DecodeResult decode_jpeg(ByteSpan bytes) {
@@ -343,6 +363,7 @@ DecodeResult decode_jpeg(ByteSpan bytes) {
     if (s->cinfo.output_width != width || s->cinfo.output_height != height) {
         return finish(err(format_error("JPEG: unexpected output size")));
     }
+    if (s->ink) ink_to_rgb(image, s->inverted_ink);
     return finish(std::move(image));
 }
 

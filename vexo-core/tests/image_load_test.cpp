@@ -144,6 +144,31 @@ TEST(DecodeJpeg, ColourGrayAndProgressiveWithinTolerance) {
     expect_near(decode_ok(dir / "gray"), gray, 3);
 }
 
+TEST(DecodeJpeg, CmykAndYcckBecomeRgbWithinTolerance) {
+    // Colours of every kind: dark, light, grey, pure.
+    PixelImage src = gendata::gradient_image(16, 12);
+    src.pixels[0] = Pixel{0, 0, 0, 255};
+    src.pixels[1] = Pixel{255, 255, 255, 255};
+    src.pixels[2] = Pixel{255, 0, 0, 255};
+    src.pixels[3] = Pixel{90, 90, 90, 255};
+    struct Case {
+        const char* what;
+        gendata::JpegOptions options;
+    };
+    const std::vector<Case> cases = {
+        {"CMYK, inverted under an Adobe marker", {.ink = gendata::JpegInk::Cmyk}},
+        {"YCCK, inverted under an Adobe marker", {.ink = gendata::JpegInk::Ycck}},
+        {"YCCK, progressive", {.progressive = true, .ink = gendata::JpegInk::Ycck}},
+        {"CMYK without a marker: plain ink", {.ink = gendata::JpegInk::Cmyk, .plain_cmyk = true}},
+    };
+    const fs::path dir = test_dir();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        gendata::write_file(dir / "ink.jpg", gendata::encode_jpeg(src, c.options));
+        expect_near(decode_ok(dir / "ink.jpg"), src, 6);
+    }
+}
+
 constexpr Pixel kClear{0, 0, 0, 0};
 constexpr Pixel kBlack{0, 0, 0, 255};
 
