@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
+#include <grp.h>
+#include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <optional>
 #include <filesystem>
 #include <set>
@@ -665,6 +669,77 @@ TEST(LoadImageWithMask, Failures) {
             EXPECT_EQ(r.error().source, (ImageDecodeSource{ImageDecodeSource::Kind::Io, "not a regular file"}));
         }
     }
+}
+
+// Runs `checks` where permission bits bind: in this process when it is not
+// root's, else (root reads every folder whatever its bits) in a child
+// process that has become the user "nobody". The checks report through
+// EXPECT_*; the child ends with 1 after any failure.
+void where_permissions_bind(const std::function<void()>& checks) {
+#ifdef _WIN32
+    GTEST_SKIP() << "folder permission bits are POSIX";
+#else
+    if (::geteuid() != 0) {
+        checks();
+        return;
+    }
+    EXPECT_EXIT(
+        {
+            constexpr uid_t kNobody = 65534;
+            if (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0) {
+                std::fprintf(stderr, "cannot become nobody\n");
+                std::_Exit(2);
+            }
+            checks();
+            std::fflush(stdout);
+            std::_Exit(::testing::Test::HasFailure() ? 1 : 0);
+        },
+        ::testing::ExitedWithCode(0), "");
+#endif
+}
+
+TEST(LoadImageWithMask, AFolderThatCanBeEnteredButNotListedGivesItsExactNames) {
+    using namespace masks;
+    // Under the system's temporary folder, which every user can enter.
+    const fs::path root = fs::temp_directory_path() / ("vexo-unlisted-" + std::to_string(::getpid()));
+    fs::remove_all(root);
+    gendata::write_file(root / "images/fish.png", gendata::encode_png(kColour));
+    gendata::write_file(root / "images/fish_.png", gendata::encode_png(kMaskA));  // the second mask name
+    gendata::write_file(root / "images/Shark.png", gendata::encode_png(kColour));
+    for (const auto& e : fs::recursive_directory_iterator(root)) {
+        fs::permissions(e.path(), e.is_directory() ? fs::perms(0755) : fs::perms(0644));
+    }
+    fs::permissions(root, fs::perms(0755));
+    fs::permissions(root / "images", fs::perms(0111));
+
+    where_permissions_bind([&] {
+        std::error_code listing;
+        fs::directory_iterator(root / "images", listing);
+        ASSERT_TRUE(listing) << "the folder can be listed";
+        const std::string_view extensions[] = {"jpg", "png", "gif"};
+        vexo::PathLookup lookup;
+        for (vexo::PathLookup* l : {static_cast<vexo::PathLookup*>(nullptr), &lookup}) {
+            SCOPED_TRACE(l ? "with a lookup" : "alone");
+            // "fish.jpg" is not there and the folder gives no other spelling:
+            // the next extension's exact name is found.
+            EXPECT_EQ(vexo::resolve_first_candidate(root, "images/fish", extensions, l), root / "images/fish.png");
+            // Another spelling cannot be found without the listing.
+            EXPECT_EQ(vexo::resolve_resource_path(root, "images/shark.png", l), std::nullopt);
+            EXPECT_EQ(vexo::resolve_resource_path(root, "images/Shark.png", l), root / "images/Shark.png");
+
+            // Neither "_fish" file exists: the mask is the second name's.
+            auto fish = vexo::load_image_with_mask(root, "images/fish", l);
+            ASSERT_TRUE(fish.ok()) << vexo::image_error_text(fish.error());
+            EXPECT_EQ(*fish, with_alpha_from(kColour, kMaskA));
+            auto shark = vexo::load_image_with_mask(root, "images/shark", l);
+            ASSERT_FALSE(shark.ok());
+            EXPECT_EQ(vexo::image_error_debug(shark.error()), "NotFound(\"images/shark\")");
+        }
+        EXPECT_EQ(lookup.listings(), 1u);  // the failed listing is remembered
+    });
+
+    fs::permissions(root / "images", fs::perms(0755));
+    fs::remove_all(root);
 }
 
 // ---- manifest image entries ----
