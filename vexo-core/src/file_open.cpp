@@ -97,7 +97,9 @@ Result<Bytes, FileReadError> read_regular_file(const std::filesystem::path& path
 #else
 
 Result<Bytes, FileReadError> read_regular_file(const std::filesystem::path& path, uintmax_t max_bytes) {
-    const auto errno_error = [](Kind kind) { return FileReadError{kind, std::error_code(errno, std::generic_category())}; };
+    const auto errno_error = [](Kind kind) {
+        return FileReadError{kind, std::error_code(errno, std::generic_category())};
+    };
     // Without O_NONBLOCK the open of a pipe would wait for a writer.
     const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) return err(errno_error(Kind::Open));
