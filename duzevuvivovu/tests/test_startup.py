@@ -49,6 +49,23 @@ class Startup(unittest.TestCase):
                          f'load images: Decode {{ path: "{path}", '
                          'source: Format("unrecognised image format") }\n')
 
+    def test_named_pipes_in_place_of_the_manifest_or_an_image_stop_at_once(self):
+        # A pipe is a file that cannot be read, not one to wait for: start-up
+        # ends with its line well within the run's time limit.
+        data = self.install()
+        manifest = os.path.join(data, "properties", "resources.xml")
+        os.rename(manifest, manifest + ".kept")
+        os.mkfifo(manifest)
+        self.assert_ends(self.start(data, "--no-music"), 101, "read resources.xml: not a regular file\n")
+
+        os.remove(manifest)
+        os.rename(manifest + ".kept", manifest)
+        image = os.path.join(data, "images", "food.png")
+        os.remove(image)
+        os.mkfifo(image)
+        self.assert_ends(self.start(data, "--no-music"), 101,
+                         f'load images: Decode {{ path: "{image}", source: Io("not a regular file") }}\n')
+
     def test_missing_sheet_images_are_named_in_table_order_and_start_up_goes_on(self):
         data = self.install("--without-entry", "IMAGE_PEARL", "--without-entry", "IMAGE_ZZZ")
         self.assert_ends(self.start_windowed(data, "--no-music"), 0,

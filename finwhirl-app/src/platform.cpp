@@ -1,5 +1,7 @@
 #include "finwhirl_app/platform.hpp"
 
+#include "vexo/file_open.hpp"
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -39,36 +41,9 @@ std::optional<fs::path> parent_of(const fs::path& exe) {
 }  // namespace
 
 vexo::Result<std::vector<uint8_t>, std::string> read_file(const fs::path& file, uintmax_t max_bytes) {
-    const auto failure = [](int code) { return vexo::err(std::generic_category().message(code)); };
-#ifdef _WIN32
-    std::FILE* opened = _wfopen(file.c_str(), L"rb");
-#else
-    std::FILE* opened = std::fopen(file.c_str(), "rb");
-#endif
-    if (!opened) return failure(errno);
-    const std::unique_ptr<std::FILE, int (*)(std::FILE*)> f(opened, &std::fclose);
-    std::vector<uint8_t> out;
-    // Sized from the file's length when it has one, so that the bytes are
-    // read straight into place; a file that grows meanwhile is read on.
-    std::error_code ec;
-    const uintmax_t size = fs::file_size(file, ec);
-    if (!ec) {
-        if (size > max_bytes) return failure(EFBIG);
-        out.resize(static_cast<size_t>(size));
-    }
-    const size_t filled = std::fread(out.data(), 1, out.size(), f.get());
-    out.resize(filled);
-    if (filled == static_cast<size_t>(ec ? 0 : size)) {
-        uint8_t chunk[1 << 16];
-        for (;;) {
-            const size_t n = std::fread(chunk, 1, sizeof chunk, f.get());
-            out.insert(out.end(), chunk, chunk + n);
-            if (out.size() > max_bytes) return failure(EFBIG);
-            if (n < sizeof chunk) break;
-        }
-    }
-    if (std::ferror(f.get())) return failure(errno ? errno : EIO);
-    return out;
+    auto bytes = vexo::read_regular_file(file, max_bytes);
+    if (!bytes) return vexo::err(vexo::file_read_error_text(bytes.error()));
+    return std::move(bytes).value();
 }
 
 #ifdef _WIN32

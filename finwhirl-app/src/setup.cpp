@@ -24,8 +24,6 @@ constexpr uintmax_t kMaxTextFile = 16u << 20;
 // The whole file, or none when it is not a regular file (a folder, a pipe,
 // a device) or cannot be read.
 std::optional<std::string> read_file(const fs::path& file) {
-    std::error_code ec;
-    if (!fs::is_regular_file(file, ec)) return std::nullopt;
     auto bytes = platform::read_file(file, kMaxTextFile);
     if (!bytes) return std::nullopt;
     return std::string(bytes->begin(), bytes->end());

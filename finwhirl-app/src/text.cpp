@@ -135,8 +135,6 @@ constexpr uintmax_t kMaxDescriptorBytes = 16u << 20;
 
 // A descriptor, or none when it is not a regular file or cannot be read.
 std::optional<std::vector<uint8_t>> read_bytes(const fs::path& file) {
-    std::error_code ec;
-    if (!fs::is_regular_file(file, ec)) return std::nullopt;
     auto bytes = platform::read_file(file, kMaxDescriptorBytes);
     if (!bytes) return std::nullopt;
     return std::move(bytes).value();

@@ -7,6 +7,7 @@
 #include <functional>
 #include <iterator>
 #include <memory>
+#include <optional>
 #include <random>
 #include <sstream>
 #include <string>
@@ -276,6 +277,15 @@ TEST_F(GeneratedInstall, ModuleFilesAreReadIgnoringCase) {
     EXPECT_EQ(read_music_file(in().dir.path, "music"), nullptr);  // a folder reads as nothing
 }
 
+TEST(ReadMusicFile, ANamedPipeReadsAsNothingWithoutWaiting) {
+    TempDir dir;
+    gendata::make_fifo(dir.path / "music/Alien.mo3");
+    SharedBytes bytes = std::make_shared<const std::vector<uint8_t>>();
+    EXPECT_TRUE(gendata::returns_without_a_writer(dir.path / "music/Alien.mo3",
+                                                  [&] { bytes = read_music_file(dir.path, "music/alien.mo3"); }));
+    EXPECT_EQ(bytes, nullptr);
+}
+
 TEST_F(GeneratedInstall, OneLookupServesTheWholeStartUpListingEachFolderOnce) {
     size_t folders = 1;  // the data folder itself
     for (const auto& e : fs::recursive_directory_iterator(in().dir.path)) folders += e.is_directory();
@@ -452,6 +462,13 @@ TEST(LoadSoundBytes, EachWayOfFailingGivesNothing) {
     // The first entry with the id is the image above.
     sounds.push_back(gendata::sound_entry("PICTURE", "picture"));
     s.file("sounds/picture.au", gendata::au_pcm16(tone));
+    // Named pipes: an Ogg file that cannot be read gives nothing (the AU
+    // beside it is not tried), and so does a lone AU.
+    sounds.push_back(gendata::sound_entry("PIPE", "pipe"));
+    gendata::make_fifo(s.dir.path / "sounds/pipe.ogg");
+    s.file("sounds/pipe.au", gendata::au_pcm16(tone));
+    sounds.push_back(gendata::sound_entry("PIPEAU", "pipeau"));
+    gendata::make_fifo(s.dir.path / "sounds/pipeau.au");
     // A mu-law AU with capitals in its extension.
     sounds.push_back(gendata::sound_entry("LOUD", "loud"));
     s.file("sounds/Loud.Au", gendata::au_mulaw(tone, gendata::AuHeader{}.with_rate(11025)));
@@ -462,6 +479,12 @@ TEST(LoadSoundBytes, EachWayOfFailingGivesNothing) {
     EXPECT_EQ(load_sound_bytes(s.dir.path, m, "SOUND_GONE"), std::nullopt);
     EXPECT_EQ(load_sound_bytes(s.dir.path, m, "SOUND_PICTURE"), std::nullopt);
     EXPECT_EQ(load_sound_bytes(s.dir.path, m, "SOUND_UNLISTED"), std::nullopt);
+    for (const auto& [id, pipe] : {std::pair{"SOUND_PIPE", "pipe.ogg"}, std::pair{"SOUND_PIPEAU", "pipeau.au"}}) {
+        std::optional<std::vector<uint8_t>> bytes{std::vector<uint8_t>{1}};
+        EXPECT_TRUE(gendata::returns_without_a_writer(s.dir.path / "sounds" / pipe,
+                                                      [&] { bytes = load_sound_bytes(s.dir.path, m, id); }));
+        EXPECT_EQ(bytes, std::nullopt) << pipe;
+    }
     const auto loud = load_sound_bytes(s.dir.path, m, "SOUND_LOUD");
     ASSERT_TRUE(loud.has_value());
     const auto wav = parse_wav(*loud);
@@ -492,7 +515,9 @@ TEST(ReadManifest, ReadAndParseFailuresNameTheirStep) {
              fs::create_directories(d / "properties");
              fs::create_symlink("/dev/zero", d / manifest);
          },
-         "read resources.xml: File too large"},
+         "read resources.xml: not a regular file"},
+        {"a named pipe", [&](const fs::path& d) { gendata::make_fifo(d / manifest); },
+         "read resources.xml: not a regular file"},
         {"an entry without its path",
          [&](const fs::path& d) {
              gendata::write_text(d / manifest, "<ResourceManifest>\n<Resources id=\"g\">\n<Image id=\"x\"/>\n");
@@ -503,9 +528,10 @@ TEST(ReadManifest, ReadAndParseFailuresNameTheirStep) {
         SCOPED_TRACE(c.what);
         TempDir dir;
         c.setup(dir.path);
-        auto m = read_manifest(dir.path);
-        ASSERT_FALSE(m.ok());
-        EXPECT_EQ(load_error_line(m.error()), c.line);
+        std::optional<vexo::Result<vexo::Manifest, LoadError>> m;
+        EXPECT_TRUE(gendata::returns_without_a_writer(dir.path / manifest, [&] { m = read_manifest(dir.path); }));
+        ASSERT_FALSE(m->ok());
+        EXPECT_EQ(load_error_line(m->error()), c.line);
     }
 }
 

@@ -12,6 +12,7 @@
 #include "finwhirl_app/platform.hpp"
 #include "gendata/install.hpp"
 #include "gendata/io.hpp"
+#include "gendata/io.hpp"
 
 #ifndef _WIN32
 #include <sys/stat.h>
@@ -114,9 +115,14 @@ TEST(ReadFile, WholeFileWithinItsLimit) {
     EXPECT_EQ(over.error(), "File too large");
     EXPECT_EQ(platform::read_file(t.path / "missing.txt").error(), "No such file or directory");
 #ifndef _WIN32
-    // A file without a length reads up to the limit and stops there.
+    // Only regular files are read: no waiting for a pipe's writer, no
+    // endless device.
     fs::create_symlink("/dev/zero", t.path / "zero");
-    EXPECT_EQ(platform::read_file(t.path / "zero", 100000).error(), "File too large");
+    EXPECT_EQ(platform::read_file(t.path / "zero", 100000).error(), "not a regular file");
+    gendata::make_fifo(t.path / "pipe");
+    EXPECT_TRUE(gendata::returns_without_a_writer(t.path / "pipe", [&] {
+        EXPECT_EQ(platform::read_file(t.path / "pipe").error(), "not a regular file");
+    }));
 #endif
 }
 

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <filesystem>
 #include <limits>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -344,20 +345,33 @@ TEST(LoadFont, ReportsEachFailure) {
     gendata::write_text(d.dir / "data/noimage.txt",
                         gendata::font_descriptor_text(gendata::sized_font_spec(10, "absent")));
     fs::create_directories(d.dir / "data/folder.txt");
+    // Named pipes in place of a descriptor and of a glyph image: files that
+    // cannot be read, not ones to wait for.
+    gendata::make_fifo(d.dir / "data/pipe.txt");
+    gendata::write_text(d.dir / "data/pipeimage.txt",
+                        gendata::font_descriptor_text(gendata::sized_font_spec(10, "piped")));
+    gendata::make_fifo(d.dir / "data/piped.png");
 
     const struct {
         const char* path;
         Kind kind;
         std::string detail_prefix;
+        const char* pipe = nullptr;  // the named pipe that a read would wait on
     } cases[] = {
         {"data/missing.txt", Kind::Missing, "data/missing.txt"},
         {"data/folder.txt", Kind::Missing, "data/folder.txt"},
         {"data/bad.txt", Kind::BadDescriptor, "line 2: "},
         {"data/nolayer.txt", Kind::NoLayer, ""},
         {"data/noimage.txt", Kind::BadImage, "failed to load image: data/absent"},
+        {"data/pipe.txt", Kind::Missing, "data/pipe.txt", "data/pipe.txt"},
+        {"data/pipeimage.txt", Kind::BadImage, (d.dir / "data/piped.png").string() + ": not a regular file",
+         "data/piped.png"},
     };
     for (const auto& c : cases) {
-        const auto r = finwhirl::app::load_font(d.dir, c.path);
+        std::optional<vexo::Result<BitmapFont, FontLoadError>> loaded;
+        EXPECT_TRUE(gendata::returns_without_a_writer(d.dir / (c.pipe ? c.pipe : c.path),
+                                                      [&] { loaded = finwhirl::app::load_font(d.dir, c.path); }));
+        const auto& r = *loaded;
         ASSERT_FALSE(r.ok()) << c.path;
         EXPECT_EQ(r.error().kind, c.kind) << c.path;
         EXPECT_EQ(r.error().detail.rfind(c.detail_prefix, 0), 0u) << c.path << ": " << r.error().detail;

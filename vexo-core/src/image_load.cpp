@@ -10,17 +10,16 @@
 #include "vexo/image.hpp"
 
 #include <algorithm>
-#include <cerrno>
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
 #include <memory>
 #include <optional>
 #include <utility>
-#include <system_error>
 #include <vector>
 
 #include "debug_quote.hpp"
+#include "vexo/file_open.hpp"
 #include "vexo/resources.hpp"
 
 #include <gif_lib.h>
@@ -60,34 +59,12 @@ ImageError decode_error(const fs::path& path, ImageDecodeSource source) {
 
 // ---- whole-file read ------------------------------------------------------
 
+// No image within the memory limit comes from a larger file; a file that
+// grows without end stops there instead of filling the memory.
 Result<std::vector<uint8_t>, ImageDecodeSource> read_whole_file(const fs::path& path) {
-    auto io_error = [](int code) {
-        return ImageDecodeSource{ImageDecodeSource::Kind::Io, std::generic_category().message(code)};
-    };
-#ifdef _WIN32
-    std::FILE* f = _wfopen(path.c_str(), L"rb");
-#else
-    std::FILE* f = std::fopen(path.c_str(), "rb");
-#endif
-    if (!f) return err(io_error(errno));
-    std::vector<uint8_t> out;
-    uint8_t buf[1 << 16];
-    int code = 0;
-    for (;;) {
-        size_t n = std::fread(buf, 1, sizeof buf, f);
-        out.insert(out.end(), buf, buf + n);
-        // No image within the memory limit comes from a larger file; a link
-        // to an endless device stops here instead of filling the memory.
-        if (out.size() > kImageFileLimit) {
-            code = EFBIG;
-            break;
-        }
-        if (n < sizeof buf) break;
-    }
-    if (!code && std::ferror(f)) code = errno ? errno : EIO;
-    std::fclose(f);
-    if (code) return err(io_error(code));
-    return out;
+    auto bytes = read_regular_file(path, kImageFileLimit);
+    if (!bytes) return err(ImageDecodeSource{ImageDecodeSource::Kind::Io, file_read_error_text(bytes.error())});
+    return std::move(bytes).value();
 }
 
 // ---- GIF: first frame through giflib's record interface -------------------
@@ -298,6 +275,8 @@ struct JpegSession {
     jpeg_progress_mgr progress;
     std::jmp_buf jump;
     char message[JMSG_LENGTH_MAX];
+    bool ink;           // four channels of print ink (CMYK or YCCK), read as CMYK
+    bool inverted_ink;  // samples stored as 255 - ink, as under an Adobe marker
 };
 
 [[noreturn]] void jpeg_on_error(j_common_ptr c) {
@@ -323,7 +302,11 @@ bool jpeg_read_header_into(JpegSession* s, const uint8_t* data, size_t size) {
     s->cinfo.progress = &s->progress;
     jpeg_mem_src(&s->cinfo, data, static_cast<unsigned long>(size));
     jpeg_read_header(&s->cinfo, TRUE);
-    s->cinfo.out_color_space = JCS_EXT_RGBA;
+    // libjpeg-turbo turns no ink into RGB: it gives CMYK (YCCK undone), and
+    // ink_to_rgb does the rest.
+    s->ink = s->cinfo.jpeg_color_space == JCS_CMYK || s->cinfo.jpeg_color_space == JCS_YCCK;
+    s->inverted_ink = s->cinfo.saw_Adobe_marker;
+    s->cinfo.out_color_space = s->ink ? JCS_CMYK : JCS_EXT_RGBA;
     return true;
 }
 
@@ -338,6 +321,20 @@ bool jpeg_read_pixels(JpegSession* s, JSAMPROW* rows) {
         jpeg_read_scanlines(&s->cinfo, rows + s->cinfo.output_scanline, 1);
     }
     return true;
+}
+
+// The CMYK samples that the decoder left in each pixel's four bytes become
+// opaque RGB. With inverted samples (C' = 255 - C, as Photoshop writes them
+// under its Adobe marker) R = C' * K' / 255, and so on for G and B; plain
+// ink is inverted first. The division rounds to the nearest.
+void ink_to_rgb(PixelImage& image, bool inverted) {
+    // What a channel lets through: 255 - ink.
+    const auto light = [inverted](uint8_t sample) -> uint32_t { return inverted ? sample : 255u - sample; };
+    for (Pixel& p : image.pixels) {
+        const uint32_t k = light(p.a);
+        const auto times_k = [k](uint32_t v) { return static_cast<uint8_t>((v * k + 127) / 255); };
+        p = Pixel{times_k(light(p.r)), times_k(light(p.g)), times_k(light(p.b)), 255};
+    }
 }
 
 DecodeResult decode_jpeg(ByteSpan bytes) {
@@ -366,6 +363,7 @@ DecodeResult decode_jpeg(ByteSpan bytes) {
     if (s->cinfo.output_width != width || s->cinfo.output_height != height) {
         return finish(err(format_error("JPEG: unexpected output size")));
     }
+    if (s->ink) ink_to_rgb(image, s->inverted_ink);
     return finish(std::move(image));
 }
 

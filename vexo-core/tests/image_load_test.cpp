@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
+#include <grp.h>
+#include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <optional>
 #include <filesystem>
 #include <set>
@@ -9,6 +13,7 @@
 #include <vector>
 
 #include "gendata/images.hpp"
+#include "gendata/io.hpp"
 #include "vexo/image.hpp"
 
 namespace {
@@ -141,6 +146,31 @@ TEST(DecodeJpeg, ColourGrayAndProgressiveWithinTolerance) {
     expect_near(decode_ok(dir / "baseline.jpg"), src, 6);
     expect_near(decode_ok(dir / "progressive.PNG"), src, 6);
     expect_near(decode_ok(dir / "gray"), gray, 3);
+}
+
+TEST(DecodeJpeg, CmykAndYcckBecomeRgbWithinTolerance) {
+    // Colours of every kind: dark, light, grey, pure.
+    PixelImage src = gendata::gradient_image(16, 12);
+    src.pixels[0] = Pixel{0, 0, 0, 255};
+    src.pixels[1] = Pixel{255, 255, 255, 255};
+    src.pixels[2] = Pixel{255, 0, 0, 255};
+    src.pixels[3] = Pixel{90, 90, 90, 255};
+    struct Case {
+        const char* what;
+        gendata::JpegOptions options;
+    };
+    const std::vector<Case> cases = {
+        {"CMYK, inverted under an Adobe marker", {.ink = gendata::JpegInk::Cmyk}},
+        {"YCCK, inverted under an Adobe marker", {.ink = gendata::JpegInk::Ycck}},
+        {"YCCK, progressive", {.progressive = true, .ink = gendata::JpegInk::Ycck}},
+        {"CMYK without a marker: plain ink", {.ink = gendata::JpegInk::Cmyk, .plain_cmyk = true}},
+    };
+    const fs::path dir = test_dir();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        gendata::write_file(dir / "ink.jpg", gendata::encode_jpeg(src, c.options));
+        expect_near(decode_ok(dir / "ink.jpg"), src, 6);
+    }
 }
 
 constexpr Pixel kClear{0, 0, 0, 0};
@@ -392,11 +422,11 @@ TEST(DecodeErrors, UnreadableFilesGiveDecodeWithTheReadError) {
     const ImageError folder = decode_fails(dir / "folder.png");
     EXPECT_EQ(folder.kind, ImageError::Kind::Decode);
     EXPECT_EQ(folder.source.kind, ImageDecodeSource::Kind::Io);
-    // An endless device ends at the file limit instead of filling the memory.
+    // A device is not read: no endless bytes.
     fs::create_symlink("/dev/zero", dir / "endless.png");
     const ImageError endless = decode_fails(dir / "endless.png");
     EXPECT_EQ(endless.source.kind, ImageDecodeSource::Kind::Io);
-    EXPECT_EQ(vexo::image_error_text(endless), (dir / "endless.png").string() + ": File too large");
+    EXPECT_EQ(vexo::image_error_text(endless), (dir / "endless.png").string() + ": not a regular file");
 }
 
 TEST(ImageErrorForms, TextAndDebug) {
@@ -596,6 +626,7 @@ TEST(LoadImageWithMask, Failures) {
         std::vector<std::pair<std::string, Bytes>> files;
         ImageError::Kind kind;
         std::string failing_file;  // Decode: the file named in the error
+        std::string pipe = {};     // a named pipe in place of this file
     };
     const std::vector<Case> cases = {
         {"nothing at all", {}, ImageError::Kind::NotFound, ""},
@@ -608,6 +639,11 @@ TEST(LoadImageWithMask, Failures) {
          {{"images/fish.png", colour}, {"images/_fish.png", junk}, {"images/fish_.png", mask}},
          ImageError::Kind::Decode, "images/_fish.png"},
         {"broken mask alone", {{"images/fish_.gif", colour}}, ImageError::Kind::Decode, "images/fish_.gif"},
+        // A pipe is a file that cannot be read, not one to wait for.
+        {"colour a pipe", {{"images/_fish.png", mask}}, ImageError::Kind::Decode, "images/fish.jpg",
+         "images/fish.jpg"},
+        {"first mask a pipe", {{"images/fish.png", colour}, {"images/fish_.png", mask}}, ImageError::Kind::Decode,
+         "images/_fish.gif", "images/_fish.gif"},
     };
     const fs::path dir = test_dir();
     int n = 0;
@@ -616,7 +652,11 @@ TEST(LoadImageWithMask, Failures) {
         const fs::path root = dir / std::to_string(n++);
         fs::create_directories(root / "images");
         for (const auto& [rel, bytes] : c.files) gendata::write_file(root / rel, bytes);
-        auto r = vexo::load_image_with_mask(root, "images/fish");
+        if (!c.pipe.empty()) gendata::make_fifo(root / c.pipe);
+        std::optional<vexo::Result<PixelImage, ImageError>> loaded;
+        EXPECT_TRUE(gendata::returns_without_a_writer(
+            root / c.pipe, [&] { loaded = vexo::load_image_with_mask(root, "images/fish"); }));
+        const auto& r = *loaded;
         ASSERT_FALSE(r.ok());
         EXPECT_EQ(r.error().kind, c.kind);
         if (c.kind == ImageError::Kind::NotFound) {
@@ -625,7 +665,81 @@ TEST(LoadImageWithMask, Failures) {
         } else {
             EXPECT_EQ(r.error().path, root / c.failing_file);
         }
+        if (!c.pipe.empty()) {
+            EXPECT_EQ(r.error().source, (ImageDecodeSource{ImageDecodeSource::Kind::Io, "not a regular file"}));
+        }
     }
+}
+
+// Runs `checks` where permission bits bind: in this process when it is not
+// root's, else (root reads every folder whatever its bits) in a child
+// process that has become the user "nobody". The checks report through
+// EXPECT_*; the child ends with 1 after any failure.
+void where_permissions_bind(const std::function<void()>& checks) {
+#ifdef _WIN32
+    GTEST_SKIP() << "folder permission bits are POSIX";
+#else
+    if (::geteuid() != 0) {
+        checks();
+        return;
+    }
+    EXPECT_EXIT(
+        {
+            constexpr uid_t kNobody = 65534;
+            if (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0) {
+                std::fprintf(stderr, "cannot become nobody\n");
+                std::_Exit(2);
+            }
+            checks();
+            std::fflush(stdout);
+            std::_Exit(::testing::Test::HasFailure() ? 1 : 0);
+        },
+        ::testing::ExitedWithCode(0), "");
+#endif
+}
+
+TEST(LoadImageWithMask, AFolderThatCanBeEnteredButNotListedGivesItsExactNames) {
+    using namespace masks;
+    // Under the system's temporary folder, which every user can enter.
+    const fs::path root = fs::temp_directory_path() / ("vexo-unlisted-" + std::to_string(::getpid()));
+    fs::remove_all(root);
+    gendata::write_file(root / "images/fish.png", gendata::encode_png(kColour));
+    gendata::write_file(root / "images/fish_.png", gendata::encode_png(kMaskA));  // the second mask name
+    gendata::write_file(root / "images/Shark.png", gendata::encode_png(kColour));
+    for (const auto& e : fs::recursive_directory_iterator(root)) {
+        fs::permissions(e.path(), e.is_directory() ? fs::perms(0755) : fs::perms(0644));
+    }
+    fs::permissions(root, fs::perms(0755));
+    fs::permissions(root / "images", fs::perms(0111));
+
+    where_permissions_bind([&] {
+        std::error_code listing;
+        fs::directory_iterator(root / "images", listing);
+        ASSERT_TRUE(listing) << "the folder can be listed";
+        const std::string_view extensions[] = {"jpg", "png", "gif"};
+        vexo::PathLookup lookup;
+        for (vexo::PathLookup* l : {static_cast<vexo::PathLookup*>(nullptr), &lookup}) {
+            SCOPED_TRACE(l ? "with a lookup" : "alone");
+            // "fish.jpg" is not there and the folder gives no other spelling:
+            // the next extension's exact name is found.
+            EXPECT_EQ(vexo::resolve_first_candidate(root, "images/fish", extensions, l), root / "images/fish.png");
+            // Another spelling cannot be found without the listing.
+            EXPECT_EQ(vexo::resolve_resource_path(root, "images/shark.png", l), std::nullopt);
+            EXPECT_EQ(vexo::resolve_resource_path(root, "images/Shark.png", l), root / "images/Shark.png");
+
+            // Neither "_fish" file exists: the mask is the second name's.
+            auto fish = vexo::load_image_with_mask(root, "images/fish", l);
+            ASSERT_TRUE(fish.ok()) << vexo::image_error_text(fish.error());
+            EXPECT_EQ(*fish, with_alpha_from(kColour, kMaskA));
+            auto shark = vexo::load_image_with_mask(root, "images/shark", l);
+            ASSERT_FALSE(shark.ok());
+            EXPECT_EQ(vexo::image_error_debug(shark.error()), "NotFound(\"images/shark\")");
+        }
+        EXPECT_EQ(lookup.listings(), 1u);  // the failed listing is remembered
+    });
+
+    fs::permissions(root / "images", fs::perms(0755));
+    fs::remove_all(root);
 }
 
 // ---- manifest image entries ----

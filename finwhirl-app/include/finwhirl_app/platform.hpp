@@ -32,8 +32,9 @@ bool display_available();
 bool run_and_wait(const std::string& program, const std::vector<std::string>& args,
                   const std::string& name, const std::string& value);
 
-// The whole file, or the system's description of the failure. A file of
-// more than `max_bytes` bytes fails as too large, before it is read whole.
+// The whole file, or the system's description of the failure. Only a
+// regular file is read (a pipe, a device or a folder fails at once, without
+// waiting); a file of more than `max_bytes` bytes fails as too large.
 vexo::Result<std::vector<uint8_t>, std::string> read_file(const std::filesystem::path& file,
                                                           uintmax_t max_bytes = UINTMAX_MAX);
 

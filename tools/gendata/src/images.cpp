@@ -147,9 +147,12 @@ Bytes encode_jpeg(const vexo::PixelImage& image, JpegOptions options) {
     jpeg_mem_dest(&cinfo, &buffer, &size);
     cinfo.image_width = image.width;
     cinfo.image_height = image.height;
-    cinfo.input_components = options.grayscale ? 1 : 3;
-    cinfo.in_color_space = options.grayscale ? JCS_GRAYSCALE : JCS_RGB;
+    const bool ink = options.ink != JpegInk::None;
+    cinfo.input_components = options.grayscale ? 1 : ink ? 4 : 3;
+    cinfo.in_color_space = options.grayscale ? JCS_GRAYSCALE : ink ? JCS_CMYK : JCS_RGB;
     jpeg_set_defaults(&cinfo);
+    if (options.ink == JpegInk::Ycck) jpeg_set_colorspace(&cinfo, JCS_YCCK);
+    if (options.plain_cmyk) cinfo.write_Adobe_marker = FALSE;
     jpeg_set_quality(&cinfo, options.quality, TRUE);
     for (int c = 0; c < cinfo.num_components; ++c) {
         cinfo.comp_info[c].h_samp_factor = 1;
@@ -163,6 +166,15 @@ Bytes encode_jpeg(const vexo::PixelImage& image, JpegOptions options) {
         for (uint32_t x = 0; x < image.width; ++x) {
             if (options.grayscale) {
                 row[x] = src[x].r;
+            } else if (ink) {
+                // Inverted samples: C' = 255 - C = 255 * R / max, K' = 255 - K = max.
+                const Pixel p = src[x];
+                const int max = std::max({p.r, p.g, p.b});
+                const auto share = [&](int v) { return max == 0 ? 0 : (255 * v + max / 2) / max; };
+                const int samples[4] = {share(p.r), share(p.g), share(p.b), max};
+                for (int c = 0; c < 4; ++c) {
+                    row[4 * x + c] = static_cast<JSAMPLE>(options.plain_cmyk ? 255 - samples[c] : samples[c]);
+                }
             } else {
                 row[3 * x] = src[x].r;
                 row[3 * x + 1] = src[x].g;
@@ -288,6 +300,8 @@ void write_image_corpus(const std::filesystem::path& dir) {
     write_file(dir / "baseline.jpg", encode_jpeg(img, {.quality = 80}));
     write_file(dir / "progressive.jpg", encode_jpeg(img, {.quality = 80, .progressive = true}));
     write_file(dir / "gray.jpg", encode_jpeg(img, {.quality = 80, .grayscale = true}));
+    write_file(dir / "cmyk.jpg", encode_jpeg(img, {.quality = 80, .ink = JpegInk::Cmyk}));
+    write_file(dir / "ycck.jpg", encode_jpeg(img, {.quality = 80, .ink = JpegInk::Ycck}));
     std::vector<uint8_t> idx;
     for (int i = 0; i < 9 * 7; ++i) idx.push_back(static_cast<uint8_t>(i % 5));
     const std::vector<Rgb> palette = {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {9, 9, 9}, {200, 100, 50}};

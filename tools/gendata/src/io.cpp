@@ -1,8 +1,17 @@
 #include "gendata/io.hpp"
 
+#include <chrono>
 #include <fstream>
+#include <future>
 #include <stdexcept>
 #include <string>
+#include <thread>
+
+#ifndef _WIN32
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 namespace gendata {
 
@@ -23,6 +32,34 @@ void write_numbered_texts(const std::filesystem::path& dir, std::string_view ste
     for (size_t n = 0; n < texts.size(); ++n) {
         write_text(dir / (std::string(stem) + std::to_string(n) + std::string(extension)), texts[n]);
     }
+}
+
+void make_fifo(const std::filesystem::path& path) {
+#ifdef _WIN32
+    throw std::runtime_error("no named pipes here: " + path.string());
+#else
+    if (path.has_parent_path()) std::filesystem::create_directories(path.parent_path());
+    if (mkfifo(path.c_str(), 0600) != 0) throw std::runtime_error("cannot make the pipe " + path.string());
+#endif
+}
+
+bool returns_without_a_writer(const std::filesystem::path& fifo, const std::function<void()>& call) {
+    std::packaged_task<void()> task(call);
+    std::future<void> done = task.get_future();
+    std::thread reader(std::move(task));
+    const bool in_time = done.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+#ifndef _WIN32
+    // A writer that comes and goes lets a waiting open go on and gives a
+    // waiting read its end; repeated until the call has returned.
+    while (done.wait_for(std::chrono::milliseconds(0)) != std::future_status::ready) {
+        const int fd = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+        if (fd >= 0) ::close(fd);
+        done.wait_for(std::chrono::milliseconds(50));
+    }
+#endif
+    reader.join();
+    done.get();
+    return in_time;
 }
 
 void put_u16le(Bytes& out, uint16_t v) {

@@ -35,10 +35,20 @@ struct PngOptions {
 
 Bytes encode_png(const vexo::PixelImage& image, PngOptions options = {});
 
+// Four-channel JPEGs, as print software writes them. The colour is split
+// into ink with as much black as it allows (K = 255 - max(R, G, B)) and the
+// samples are stored inverted (255 - ink) under an Adobe marker, the way
+// Photoshop writes them: Cmyk keeps the four channels, Ycck turns C, M and Y
+// into luma and chroma. `plain_cmyk` (Cmyk only) stores the ink amounts as
+// they are and writes no Adobe marker.
+enum class JpegInk : uint8_t { None, Cmyk, Ycck };
+
 struct JpegOptions {
     int quality = 100;
     bool progressive = false;
     bool grayscale = false;  // the red channel only
+    JpegInk ink = JpegInk::None;
+    bool plain_cmyk = false;
 };
 
 // Full-resolution colour (no chroma subsampling); alpha is dropped.

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -20,6 +21,17 @@ void write_text(const std::filesystem::path& path, std::string_view text);
 // from 0 (a seed corpus of small texts).
 void write_numbered_texts(const std::filesystem::path& dir, std::string_view stem,
                           std::string_view extension, std::span<const std::string_view> texts);
+
+// Makes a named pipe at the path (its parent folders too), in place of a
+// file that the program reads. Throws std::runtime_error on failure; POSIX
+// systems only.
+void make_fifo(const std::filesystem::path& path);
+
+// Runs the call, which reads the named pipe `fifo`, on a thread of its own:
+// true when it returns within a few seconds. Otherwise the pipe is opened for
+// writing and closed again, which ends a read that waits on it, and the
+// answer is false once the call has returned.
+bool returns_without_a_writer(const std::filesystem::path& fifo, const std::function<void()>& call);
 
 // Appends integers in a fixed byte order.
 void put_u16le(Bytes& out, uint16_t v);

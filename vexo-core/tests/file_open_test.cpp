@@ -1,0 +1,84 @@
+#include "vexo/file_open.hpp"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "gendata/io.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+using vexo::FileReadError;
+using Kind = FileReadError::Kind;
+
+fs::path test_dir() {
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    fs::path dir = fs::path(DUZE_TEST_BINARY_DIR) / "file_open" / info->name();
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    return dir;
+}
+
+TEST(ReadRegularFile, ReadsWholeFilesWithinTheLimit) {
+    const fs::path dir = test_dir();
+    const std::string text(70000, 'x');  // more than one chunk
+    gendata::write_text(dir / "big.txt", text);
+    fs::create_symlink(dir / "big.txt", dir / "link.txt");
+    gendata::write_text(dir / "empty.txt", "");
+    for (const char* name : {"big.txt", "link.txt"}) {
+        SCOPED_TRACE(name);
+        const auto whole = vexo::read_regular_file(dir / name, text.size());
+        ASSERT_TRUE(whole.ok()) << vexo::file_read_error_text(whole.error());
+        EXPECT_EQ(std::string(whole->begin(), whole->end()), text);
+    }
+    const auto empty = vexo::read_regular_file(dir / "empty.txt", 0);
+    ASSERT_TRUE(empty.ok());
+    EXPECT_TRUE(empty->empty());
+#ifdef __linux__
+    // The kernel's own files say they are empty and are not: read on to the end.
+    const auto status = vexo::read_regular_file("/proc/self/status", 1 << 20);
+    ASSERT_TRUE(status.ok()) << vexo::file_read_error_text(status.error());
+    EXPECT_EQ(std::string(status->begin(), status->begin() + 5), "Name:");
+#endif
+}
+
+TEST(ReadRegularFile, EveryOtherKindFailsAtOnceWithItsReason) {
+    const fs::path dir = test_dir();
+    gendata::write_text(dir / "big.txt", std::string(70000, 'x'));
+    fs::create_directories(dir / "folder");
+    struct Case {
+        const char* what;
+        fs::path path;
+        uintmax_t limit;
+        Kind kind;
+        std::string text;
+    };
+    std::vector<Case> cases = {
+        {"one byte over the limit", dir / "big.txt", 69999, Kind::TooLarge, "File too large"},
+        {"missing", dir / "missing.txt", 100, Kind::Open, "No such file or directory"},
+        {"a folder", dir / "folder", 100, Kind::NotRegular, "Is a directory"},
+    };
+#ifndef _WIN32
+    gendata::make_fifo(dir / "pipe");
+    fs::create_symlink("/dev/zero", dir / "zero");
+    cases.push_back({"a named pipe without a writer", dir / "pipe", 100, Kind::NotRegular, "not a regular file"});
+    cases.push_back({"a link to an endless device", dir / "zero", 100, Kind::NotRegular, "not a regular file"});
+#endif
+#ifdef __linux__
+    cases.push_back({"a kernel file past the limit", "/proc/self/status", 10, Kind::TooLarge, "File too large"});
+#endif
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::optional<vexo::Result<std::vector<uint8_t>, FileReadError>> r;
+        EXPECT_TRUE(gendata::returns_without_a_writer(c.path, [&] { r = vexo::read_regular_file(c.path, c.limit); }));
+        ASSERT_FALSE(r->ok());
+        EXPECT_EQ(r->error().kind, c.kind);
+        EXPECT_EQ(vexo::file_read_error_text(r->error()), c.text);
+    }
+}
+
+}  // namespace
