@@ -175,6 +175,10 @@ std::vector<MenuKey> frame_menu_keys(const finwhirl::GameFlow& flow, const Curso
 }
 
 void present_frame(GameWorld& world, Frame& frame) {
+    // The picture is made of the game's state and the cursor alone; neither
+    // changes without a fixed step or an event of the window.
+    if (frame.quiet() && world.frame_composed) return;
+    world.frame_composed = true;
     const finwhirl::GameFlow& flow = world.state.flow;
     const Cursor& cursor = world.cursor;
 
