@@ -138,6 +138,23 @@ int ignore_errors_of_our_window(Display* display, XErrorEvent* error) {
 }
 #endif
 
+// Whether the renderer draws through a GL that rasterises on the CPU
+// (Mesa's llvmpipe, softpipe or swrast).
+bool rasterises_on_the_cpu(SDL_Renderer* renderer) {
+    SDL_RendererInfo info{};
+    if (SDL_GetRendererInfo(renderer, &info) != 0 || std::strncmp(info.name, "opengl", 6) != 0) return false;
+    using GetString = const unsigned char* (*)(unsigned);
+    auto get_string = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+    if (get_string == nullptr) return false;
+    constexpr unsigned kGlRenderer = 0x1F01;
+    const auto* name = reinterpret_cast<const char*>(get_string(kGlRenderer));
+    if (name == nullptr) return false;
+    for (const char* cpu : {"llvmpipe", "softpipe", "Software Rasterizer", "swrast"}) {
+        if (std::strstr(name, cpu) != nullptr) return true;
+    }
+    return false;
+}
+
 class SdlPlatform final : public Platform {
 public:
     SdlPlatform() = default;
@@ -182,10 +199,26 @@ public:
         window_id_ = SDL_GetWindowID(window_);
         renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_PRESENTVSYNC);
         if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, 0);
-        if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+        if (renderer_ && rasterises_on_the_cpu(renderer_)) {
+            // Drawing one picture through a GL that rasterises on the CPU
+            // costs several times what SDL's own software renderer does with
+            // a plain window surface.
+            SDL_DestroyRenderer(renderer_);
+            SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+            renderer_ = nullptr;
+        }
+        bool software = false;
+        if (!renderer_) {
+            renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+            software = true;
+        }
         if (!renderer_) return fail(EngineError::Kind::Renderer);
         SDL_RendererInfo info{};
-        if (SDL_GetRendererInfo(renderer_, &info) == 0) vsync_ = (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0;
+        // The software renderer says it waits for the display's refresh when
+        // asked to, and does not.
+        if (!software && SDL_GetRendererInfo(renderer_, &info) == 0) {
+            vsync_ = (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0;
+        }
         SDL_DisplayMode mode{};
         if (SDL_GetWindowDisplayMode(window_, &mode) == 0 && mode.refresh_rate > 0) {
             frame_ns_ = 1'000'000'000 / static_cast<uint64_t>(mode.refresh_rate);
