@@ -210,7 +210,7 @@ public:
     // What the engine did.
     std::vector<std::string> titles;                // every title set, in order
     std::vector<std::vector<uint8_t>> uploads;      // every changed frame, in order
-    std::size_t presents = 0;                       // every frame shown
+    std::size_t presents = 0;                       // every time the window was drawn
     std::vector<uint64_t> sleeps;                   // every wake time asked for
     bool audio_open = false;
     bool has_audio = true;                          // false: open_audio fails

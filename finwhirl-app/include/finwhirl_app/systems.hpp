@@ -85,6 +85,9 @@ struct GameWorld {
     // a fixed step runs or the window reports an event, another would be the
     // same.
     bool frame_composed = false;
+    // The menu keys of the last composed frame when it showed menus alone
+    // (the title and end-of-preview screens).
+    std::optional<std::vector<MenuKey>> composed_menus;
 };
 
 using GameEngine = Engine<GameWorld>;
