@@ -18,6 +18,15 @@ namespace {
 using namespace finwhirl::app;
 namespace ev = finwhirl::app::window_event;
 
+void set_env(const char* name, const char* value) {
+#if defined(_WIN32)
+    _putenv_s(name, value ? value : "");
+#else
+    if (value) setenv(name, value, 1);
+    else unsetenv(name);
+#endif
+}
+
 SDL_Window* the_window() {
     for (Uint32 id = 1; id < 16; ++id) {
         if (SDL_Window* w = SDL_GetWindowFromID(id)) return w;
@@ -26,7 +35,7 @@ SDL_Window* the_window() {
 }
 
 TEST(SdlPlatform, PointerPathsGiveWindowCoordinatesInAResizedWindow) {
-    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    set_env("SDL_VIDEODRIVER", "dummy");
     auto opened = open_sdl_platform(EngineConfig{});
     ASSERT_TRUE(opened) << opened.error().detail;
     Platform& platform = **opened;
@@ -69,15 +78,15 @@ TEST(SdlPlatform, PointerPathsGiveWindowCoordinatesInAResizedWindow) {
     // The press lands on game pixel (500, 300).
     EXPECT_EQ(game_pixel(moves.back().x - state.frame_x, state.scale_factor), 500);
     EXPECT_EQ(game_pixel(moves.back().y - state.frame_y, state.scale_factor), 300);
-    unsetenv("SDL_VIDEODRIVER");
+    set_env("SDL_VIDEODRIVER", nullptr);
 }
 
 // Without a display SDL would fall back to a driver that shows nothing:
 // the window does not open, unless that driver was asked for by name.
 TEST(SdlPlatform, NoDisplayMeansNoWindowUnlessTheDriverIsNamed) {
-    unsetenv("DISPLAY");
-    unsetenv("WAYLAND_DISPLAY");
-    unsetenv("SDL_VIDEODRIVER");
+    set_env("DISPLAY", nullptr);
+    set_env("WAYLAND_DISPLAY", nullptr);
+    set_env("SDL_VIDEODRIVER", nullptr);
     auto opened = open_sdl_platform(EngineConfig{});
     ASSERT_FALSE(opened);
     EXPECT_EQ(opened.error().kind, EngineError::Kind::Video);
@@ -85,10 +94,10 @@ TEST(SdlPlatform, NoDisplayMeansNoWindowUnlessTheDriverIsNamed) {
 
     // (The end-to-end tests run the program on "offscreen" as well, whose GL
     // is a library of its own.)
-    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    set_env("SDL_VIDEODRIVER", "dummy");
     auto named = open_sdl_platform(EngineConfig{});
     EXPECT_TRUE(named) << (named ? "" : named.error().detail);
-    unsetenv("SDL_VIDEODRIVER");
+    set_env("SDL_VIDEODRIVER", nullptr);
 }
 
 }  // namespace
