@@ -467,6 +467,24 @@ TEST(EnginePacing, TheEngineWaitsForTheDisplaysNextFrame) {
     EXPECT_EQ(fake.sleeps, (std::vector<uint64_t>{start + kDefaultDisplayFrameNs, start + 2 * kDefaultDisplayFrameNs,
                                                   start + 3 * kDefaultDisplayFrameNs}));
     EXPECT_EQ(kDefaultDisplayFrameNs, 16'666'666u);
+
+    // Presents that wait for the refresh pace the loop alone: no sleep
+    // after a frame that was drawn, a sleep after one that was not.
+    FakePlatform waiting;
+    waiting.frame_ns = kFrame;
+    waiting.waits_for_refresh = true;
+    waiting.present_ns = kFrame;
+    for (int i = 0; i < 4; ++i) waiting.push_frame(0);
+    Engine<World> paced(waiting);
+    int n = 0;
+    const auto red = solid(255, 0, 0), green = solid(0, 255, 0);
+    paced.add_frame_system([&](World&, Frame& f) {
+        if (n < 3) f.show_frame(n % 2 == 0 ? red : green);
+        ++n;
+    });
+    for (int i = 0; i < 4; ++i) paced.run_frame(world);
+    EXPECT_EQ(waiting.presents, 3u);
+    EXPECT_EQ(waiting.sleeps, std::vector<uint64_t>{1'000'000'000 + 4 * kFrame});
 }
 
 // ---------------------------------------------------------------- audio
