@@ -18,11 +18,13 @@ GENDATA = os.environ.get("DUZE_GENDATA", "")
 
 
 class Display:
-    """An Xvfb server on a free display number, closed on exit."""
+    """An Xvfb server on a free display number, closed on exit; its screen
+    is 800 x 600 unless given as "WIDTHxHEIGHT"."""
 
-    def __init__(self):
+    def __init__(self, screen="800x600"):
         self.proc = None
         self.name = None
+        self.screen = screen
 
     def __enter__(self):
         # Xvfb picks a free display number itself and writes it to the pipe,
@@ -31,7 +33,7 @@ class Display:
         # just then (say, after the program ended) would find no server.
         read_fd, write_fd = os.pipe()
         proc = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write_fd), "-screen", "0", "800x600x24", "-nolisten", "tcp",
+            ["Xvfb", "-displayfd", str(write_fd), "-screen", "0", self.screen + "x24", "-nolisten", "tcp",
              "-noreset"],
             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, pass_fds=(write_fd,))
         os.close(write_fd)

@@ -9,6 +9,8 @@
 #include <clocale>
 #include <cstring>
 #include <mutex>
+#include <string>
+#include <thread>
 
 namespace finwhirl::app {
 
@@ -19,6 +21,15 @@ void begin_window_frame(WindowState& state) {
     state.right.pressed = state.right.released = false;
     state.focus_changes.clear();
     state.close_requested = false;
+    state.redraw = false;
+}
+
+FramePlacement frame_placement(uint32_t width, uint32_t height) {
+    FramePlacement p;
+    p.scale = std::min(static_cast<double>(width) / kLogicalWidth, static_cast<double>(height) / kLogicalHeight);
+    p.x = (static_cast<double>(width) - kLogicalWidth * p.scale) / 2.0;
+    p.y = (static_cast<double>(height) - kLogicalHeight * p.scale) / 2.0;
+    return p;
 }
 
 namespace {
@@ -60,10 +71,13 @@ void apply_window_event(WindowState& state, const WindowEvent& event) {
                    [&](const Resized& e) {
                        state.width = e.width;
                        state.height = e.height;
-                       // The frame is scaled to fit the window whole.
-                       state.scale_factor = std::min(static_cast<double>(e.width) / kLogicalWidth,
-                                                     static_cast<double>(e.height) / kLogicalHeight);
+                       const FramePlacement p = frame_placement(e.width, e.height);
+                       state.scale_factor = p.scale;
+                       state.frame_x = p.x;
+                       state.frame_y = p.y;
+                       state.redraw = true;
                    },
+                   [&](const Exposed&) { state.redraw = true; },
                    [&](const CloseRequested&) { state.close_requested = true; },
                },
                event);
@@ -88,6 +102,7 @@ void FakePlatform::poll_events(std::vector<WindowEvent>& out) {
 
 void FakePlatform::present(std::span<const uint8_t> changed_frame) {
     ++presents;
+    clock_ns_ += present_ns;
     if (!changed_frame.empty()) uploads.emplace_back(changed_frame.begin(), changed_frame.end());
 }
 
@@ -108,8 +123,6 @@ std::vector<float> FakePlatform::pull_audio(std::size_t frames) {
 
 namespace {
 
-constexpr uint64_t kPaceNs = 1'000'000'000 / 60;
-
 #if defined(SDL_VIDEO_DRIVER_X11)
 // Another client may destroy our window outright (XDestroyWindow) instead of
 // asking it to close. Xlib's default handler ends the process on the errors
@@ -124,6 +137,23 @@ int ignore_errors_of_our_window(Display* display, XErrorEvent* error) {
     return g_previous_x11_handler ? g_previous_x11_handler(display, error) : 0;
 }
 #endif
+
+// Whether the renderer draws through a GL that rasterises on the CPU
+// (Mesa's llvmpipe, softpipe or swrast).
+bool rasterises_on_the_cpu(SDL_Renderer* renderer) {
+    SDL_RendererInfo info{};
+    if (SDL_GetRendererInfo(renderer, &info) != 0 || std::strncmp(info.name, "opengl", 6) != 0) return false;
+    using GetString = const unsigned char* (*)(unsigned);
+    auto get_string = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+    if (get_string == nullptr) return false;
+    constexpr unsigned kGlRenderer = 0x1F01;
+    const auto* name = reinterpret_cast<const char*>(get_string(kGlRenderer));
+    if (name == nullptr) return false;
+    for (const char* cpu : {"llvmpipe", "softpipe", "Software Rasterizer", "swrast"}) {
+        if (std::strstr(name, cpu) != nullptr) return true;
+    }
+    return false;
+}
 
 class SdlPlatform final : public Platform {
 public:
@@ -152,6 +182,16 @@ public:
         // A click that focuses the window is a click as well.
         SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
         if (SDL_Init(SDL_INIT_VIDEO) != 0) return fail(EngineError::Kind::Video);
+        // Without a display SDL falls back to drivers that show nothing; a
+        // window there is only wanted when asked for by name.
+        const char* chosen = SDL_getenv("SDL_VIDEODRIVER");
+        const char* driver = SDL_GetCurrentVideoDriver();
+        if ((chosen == nullptr || *chosen == '\0') && driver != nullptr &&
+            (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0)) {
+            return vexo::err(EngineError{EngineError::Kind::Video,
+                                         std::string("no display (SDL would use its \"") + driver +
+                                             "\" video driver, which shows nothing)"});
+        }
         window_ = SDL_CreateWindow(config.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                    static_cast<int>(kLogicalWidth), static_cast<int>(kLogicalHeight),
                                    SDL_WINDOW_SHOWN);
@@ -159,11 +199,30 @@ public:
         window_id_ = SDL_GetWindowID(window_);
         renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_PRESENTVSYNC);
         if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, 0);
-        if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+        if (renderer_ && rasterises_on_the_cpu(renderer_)) {
+            // Drawing one picture through a GL that rasterises on the CPU
+            // costs several times what SDL's own software renderer does with
+            // a plain window surface.
+            SDL_DestroyRenderer(renderer_);
+            SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+            renderer_ = nullptr;
+        }
+        bool software = false;
+        if (!renderer_) {
+            renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+            software = true;
+        }
         if (!renderer_) return fail(EngineError::Kind::Renderer);
         SDL_RendererInfo info{};
-        if (SDL_GetRendererInfo(renderer_, &info) == 0) vsync_ = (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0;
-        SDL_RenderSetLogicalSize(renderer_, static_cast<int>(kLogicalWidth), static_cast<int>(kLogicalHeight));
+        // The software renderer says it waits for the display's refresh when
+        // asked to, and does not.
+        if (!software && SDL_GetRendererInfo(renderer_, &info) == 0) {
+            vsync_ = (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0;
+        }
+        SDL_DisplayMode mode{};
+        if (SDL_GetWindowDisplayMode(window_, &mode) == 0 && mode.refresh_rate > 0) {
+            frame_ns_ = 1'000'000'000 / static_cast<uint64_t>(mode.refresh_rate);
+        }
         texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STREAMING,
                                      static_cast<int>(kLogicalWidth), static_cast<int>(kLogicalHeight));
         if (!texture_) return fail(EngineError::Kind::Texture);
@@ -188,6 +247,14 @@ public:
                                          .count());
     }
 
+    void sleep_until_ns(uint64_t wake_ns) override {
+        std::this_thread::sleep_until(std::chrono::steady_clock::time_point(
+            std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::nanoseconds(wake_ns))));
+    }
+
+    uint64_t display_frame_ns() override { return frame_ns_; }
+    bool present_waits_for_refresh() override { return vsync_; }
+
     void poll_events(std::vector<WindowEvent>& out) override {
         for (WindowEvent& e : pending_) out.push_back(e);
         pending_.clear();
@@ -206,16 +273,15 @@ public:
         }
         SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
         SDL_RenderClear(renderer_);
-        SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
+        int w = 0, h = 0;
+        if (SDL_GetRendererOutputSize(renderer_, &w, &h) != 0) SDL_GetWindowSize(window_, &w, &h);
+        const FramePlacement p = frame_placement(static_cast<uint32_t>(std::max(w, 1)),
+                                                 static_cast<uint32_t>(std::max(h, 1)));
+        const SDL_FRect target{static_cast<float>(p.x), static_cast<float>(p.y),
+                               static_cast<float>(kLogicalWidth * p.scale),
+                               static_cast<float>(kLogicalHeight * p.scale)};
+        SDL_RenderCopyF(renderer_, texture_, nullptr, &target);
         SDL_RenderPresent(renderer_);
-        if (!vsync_) {
-            uint64_t now = now_ns();
-            if (last_present_ns_ != 0 && now - last_present_ns_ < kPaceNs) {
-                SDL_Delay(static_cast<Uint32>((kPaceNs - (now - last_present_ns_)) / 1'000'000));
-                now = now_ns();
-            }
-            last_present_ns_ = now;
-        }
     }
 
     bool open_audio(Mixer& mixer) override {
@@ -293,6 +359,7 @@ private:
                 out.push_back(Resized{static_cast<uint32_t>(std::max(ev.window.data1, 1)),
                                       static_cast<uint32_t>(std::max(ev.window.data2, 1))});
                 break;
+            case SDL_WINDOWEVENT_EXPOSED: out.push_back(Exposed{}); break;
             default: break;
             }
             break;
@@ -319,12 +386,12 @@ private:
     SDL_Texture* texture_ = nullptr;
     Uint32 window_id_ = 0;
     bool vsync_ = false;
+    uint64_t frame_ns_ = kDefaultDisplayFrameNs;
     bool window_gone_ = false;
     unsigned long x11_window_ = 0;
 #if defined(SDL_VIDEO_DRIVER_X11)
     Display* x11_display_ = nullptr;
 #endif
-    uint64_t last_present_ns_ = 0;
     std::vector<WindowEvent> pending_;
     std::unique_ptr<AudioDevice> device_;
 };
@@ -372,10 +439,47 @@ bool Frame::show_frame(vexo::PixelImage& image) {
     return true;
 }
 
+// ---------------------------------------------------------------- pacing
+
+FramePacer::FramePacer(uint64_t frame_ns, bool present_waits)
+    : frame_ns_(frame_ns == 0 ? kDefaultDisplayFrameNs : frame_ns), trust_present_(present_waits) {}
+
+std::optional<uint64_t> FramePacer::after_frame(bool presented, uint64_t now_ns) {
+    // When the next frame may start by the own clock.
+    const uint64_t due = started_ ? next_ns_ + frame_ns_ : now_ns;
+    started_ = true;
+    if (presented && trust_present_) {
+        // A present that waited for the display's refresh ends the frame
+        // about a frame time after the last one began (a display a little
+        // faster than it says, a little earlier).
+        const bool waited = now_ns + frame_ns_ * 3 / 100 >= due;
+        if (!waited) ++early_;
+        if (++presents_ == kSamples) {
+            if (early_ * 2 >= kSamples) trust_present_ = false;
+            presents_ = 0;
+            early_ = 0;
+        }
+        if (waited) {
+            next_ns_ = now_ns;  // the refresh just passed
+            return std::nullopt;
+        }
+    }
+    if (due + frame_ns_ < now_ns) {
+        next_ns_ = now_ns;  // more than a frame behind: no hurry to catch up
+        return std::nullopt;
+    }
+    next_ns_ = due;
+    if (due <= now_ns) return std::nullopt;
+    return due;
+}
+
 // ---------------------------------------------------------------- core
 
 EngineCore::EngineCore(Platform& platform, EngineConfig config)
-    : platform_(platform), config_(std::move(config)), frame_(platform, mixer_, config_.title) {
+    : platform_(platform),
+      config_(std::move(config)),
+      frame_(platform, mixer_, config_.title),
+      pacer_(platform.display_frame_ns(), platform.present_waits_for_refresh()) {
     audio_open_ = platform_.open_audio(mixer_);
     if (!audio_open_) mixer_.set_silent(true);
 }
@@ -398,22 +502,31 @@ uint32_t EngineCore::begin_frame() {
     uint64_t now = platform_.now_ns();
     uint64_t elapsed = now > last_ns_ ? now - last_ns_ : 0;
     last_ns_ = now;
-    if (config_.fixed_step_ns == 0) return 0;
-    carried_ns_ += std::min(elapsed, config_.max_elapsed_ns);
-    uint64_t steps = carried_ns_ / config_.fixed_step_ns;
-    carried_ns_ -= steps * config_.fixed_step_ns;
+    uint64_t steps = 0;
+    if (config_.fixed_step_ns != 0) {
+        carried_ns_ += std::min(elapsed, config_.max_elapsed_ns);
+        steps = carried_ns_ / config_.fixed_step_ns;
+        carried_ns_ -= steps * config_.fixed_step_ns;
+    }
+    if (window.redraw) must_present_ = true;
+    frame_.quiet_ = steps == 0 && events_.empty();
     return static_cast<uint32_t>(steps);
 }
 
 bool EngineCore::end_frame() {
     mixer_.release_finished();
+    // A window that shows the last frame already is left alone.
+    const bool present = frame_.frame_dirty_ || must_present_;
     if (frame_.frame_dirty_) {
         frame_.frame_dirty_ = false;
         platform_.present(frame_.shown_frame());
-    } else {
+    } else if (present) {
         platform_.present({});
     }
-    return !frame_.exit_requested_;
+    must_present_ = false;
+    if (frame_.exit_requested_) return false;
+    if (auto wake = pacer_.after_frame(present, platform_.now_ns())) platform_.sleep_until_ns(*wake);
+    return true;
 }
 
 void EngineCore::shut_down_audio() {

@@ -196,12 +196,14 @@ void collect_input(const WindowState* window, const finwhirl::GameFlow& flow, co
                    finwhirl::FlowEvents& queues, std::optional<int32_t>& last_hovered_pet) {
     if (!window) return;
 
+    // Positions count from the frame's top left corner, which lies inside
+    // the window when the window's shape differs from the frame's.
     const auto& pointer = window->cursor;
     if (pointer && pointer->x >= 0.0 && pointer->x < window->width && pointer->y >= 0.0 &&
         pointer->y < window->height) {
         cursor.inside = 1;
-        cursor.x = game_pixel(pointer->x, window->scale_factor);
-        cursor.y = game_pixel(pointer->y, window->scale_factor);
+        cursor.x = game_pixel(pointer->x - window->frame_x, window->scale_factor);
+        cursor.y = game_pixel(pointer->y - window->frame_y, window->scale_factor);
     } else {
         cursor.inside = 0;
     }

@@ -2,6 +2,7 @@
 
 #include <libdeflate.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstdio>
@@ -175,16 +176,29 @@ std::vector<MenuKey> frame_menu_keys(const finwhirl::GameFlow& flow, const Curso
 }
 
 void present_frame(GameWorld& world, Frame& frame) {
+    // The picture is made of the game's state and the cursor alone; neither
+    // changes without a fixed step or an event of the window.
+    if (frame.quiet() && world.frame_composed) return;
+    world.frame_composed = true;
     const finwhirl::GameFlow& flow = world.state.flow;
     const Cursor& cursor = world.cursor;
+
+    // The menus and dialogs, in the order of their keys. The title and the
+    // end-of-preview screens show them alone: the same keys as the last
+    // frame make the same picture.
+    std::vector<MenuKey> keys = frame_menu_keys(flow, cursor, world.menu_fonts, world.images);
+    const bool menus_alone = flow.mode == finwhirl::FlowMode::Title || flow.mode == finwhirl::FlowMode::PreviewEnd;
+    if (menus_alone && world.composed_menus && world.composed_menus->size() == keys.size() &&
+        std::equal(keys.begin(), keys.end(), world.composed_menus->begin(), menu_key_eq)) {
+        return;
+    }
 
     // The screen's own picture.
     std::optional<finwhirl::IPoint> point;
     if (cursor.inside != 0) point = finwhirl::IPoint{cursor.x, cursor.y};
     DrawList list = build_scene(flow, point, cursor.left_held, world.fonts, world.images);
 
-    // The menus and dialogs over it, in the order of their keys.
-    const std::vector<MenuKey> keys = frame_menu_keys(flow, cursor, world.menu_fonts, world.images);
+    // The menus and dialogs over it.
     for (std::size_t i = 0; i < keys.size(); ++i) {
         const std::optional<MenuCanvas> menu = menu_canvas(world.menu_fonts, world.images, keys[i]);
         if (!menu || !menu->canvas) continue;
@@ -192,6 +206,8 @@ void present_frame(GameWorld& world, Frame& frame) {
                                           100.0f + static_cast<float>(i), Tint{}});
     }
 
+    if (menus_alone) world.composed_menus = std::move(keys);
+    else world.composed_menus.reset();
     compose_frame_into(list, world.sheets, world.frame_buffer);
     if (!frame.show_frame(world.frame_buffer)) return;  // unchanged: neither uploaded nor dumped
     if (world.canvas && world.canvas->dump_dir) {

@@ -109,7 +109,7 @@ TEST(EngineSchedule, AnExitRequestEndsTheRunAfterTheWholeFrame) {
     World world;
     engine.run(world);
     EXPECT_EQ(world.log, (std::vector<std::string>{"step", "frame", "step", "step", "step", "frame (exit asked)"}));
-    EXPECT_EQ(fake.presents, 2u);  // the last frame is still drawn
+    EXPECT_EQ(fake.presents, 1u);   // the window shows the first frame already
     EXPECT_FALSE(fake.audio_open);  // and then the audio output is closed
 }
 
@@ -263,7 +263,7 @@ TEST(EngineDrawing, OnlyChangedFramesAreUploaded) {
     for (std::size_t k = 0; k < script.size(); ++k) engine.run_frame(world);
 
     EXPECT_EQ(reported, changed);
-    EXPECT_EQ(fake.presents, script.size());  // every frame is shown
+    EXPECT_EQ(fake.presents, 4u);              // the first frame, then each change
     ASSERT_EQ(fake.uploads.size(), 3u);        // the blank start is not uploaded again
     EXPECT_EQ(fake.uploads[0], red);
     EXPECT_EQ(fake.uploads[1], red_dot);
@@ -319,6 +319,49 @@ TEST(EngineDrawing, AComposedImageIsTakenOverOnlyWhenItChangesTheFrame) {
     EXPECT_TRUE(std::equal(green.begin(), green.end(), engine.frame().shown_frame().begin()));
 }
 
+// The window is drawn again only when it would show something else, or
+// when it lost its picture; a quiet frame is one without fixed steps and
+// without events of the window.
+TEST(EngineDrawing, TheWindowIsDrawnOnlyWhenItsPictureChangedOrWasLost) {
+    const auto red = solid(255, 0, 0);
+    const auto green = solid(0, 255, 0);
+    struct Step {
+        uint64_t elapsed_ms;
+        std::vector<WindowEvent> events;
+        const std::vector<uint8_t>* frame;  // handed over; null: none
+        bool presented, uploaded, quiet;
+    };
+    const std::vector<Step> steps = {
+        {0, {}, nullptr, true, false, true},   // the first frame is always drawn
+        {16, {}, nullptr, false, false, true},
+        {16, {}, &red, true, true, false},     // 32 ms: a fixed step
+        {16, {}, &red, false, false, true},
+        {0, {ev::Exposed{}}, nullptr, true, false, false},
+        {0, {ev::PointerMoved{5, 5}}, &red, false, false, false},
+        {0, {ev::Resized{800, 600}}, nullptr, true, false, false},
+        {0, {}, &green, true, true, true},
+        {0, {}, nullptr, false, false, true},
+    };
+    FakePlatform fake;
+    for (const Step& st : steps) fake.push_frame(st.elapsed_ms * kMs, st.events);
+    Engine<World> engine(fake);
+    std::size_t i = 0;
+    std::vector<bool> quiet;
+    engine.add_frame_system([&](World&, Frame& f) {
+        quiet.push_back(f.quiet());
+        if (steps[i].frame) f.show_frame(*steps[i].frame);
+        ++i;
+    });
+    World world;
+    for (std::size_t k = 0; k < steps.size(); ++k) {
+        const std::size_t presents = fake.presents, uploads = fake.uploads.size();
+        ASSERT_TRUE(engine.run_frame(world));
+        EXPECT_EQ(fake.presents - presents, steps[k].presented ? 1u : 0u) << "frame " << k;
+        EXPECT_EQ(fake.uploads.size() - uploads, steps[k].uploaded ? 1u : 0u) << "frame " << k;
+        EXPECT_EQ(quiet[k], steps[k].quiet) << "frame " << k;
+    }
+}
+
 TEST(EngineDrawing, TheTitleIsSetOnlyWhenItChanges) {
     FakePlatform fake;
     for (int i = 0; i < 5; ++i) fake.push_frame(16 * kMs);
@@ -334,6 +377,114 @@ TEST(EngineDrawing, TheTitleIsSetOnlyWhenItChanges) {
     EXPECT_EQ(fake.titles, (std::vector<std::string>{"DuzeVuvivovu \xE2\x80\x94 tank 1-2", "DuzeVuvivovu",
                                                      "DuzeVuvivovu \xE2\x80\x94 tank 1-3"}));
     EXPECT_EQ(engine.frame().title(), wanted.back());
+}
+
+// ---------------------------------------------------------------- pacing
+
+constexpr uint64_t kFrame = 16'000'000;  // a display of 62.5 Hz: whole numbers
+
+// Frame ends and what the pacer makes of them: the wake time, 0 for none.
+struct PaceCase {
+    const char* name;
+    bool present_waits;
+    std::vector<std::pair<bool, uint64_t>> frames;  // presented, end time
+    std::vector<uint64_t> wakes;
+};
+
+TEST(EnginePacing, OwnClockKeepsWholeFrameTimes) {
+    const uint64_t t = 100 * kFrame;
+    const std::vector<PaceCase> cases = {
+        {"quick frames wait for the next frame time",
+         false,
+         {{true, t}, {false, t + 1'000'000}, {false, t + kFrame + 300'000}, {true, t + 2 * kFrame + 5}},
+         {0, t + kFrame, t + 2 * kFrame, t + 3 * kFrame}},
+        {"a late frame is caught up without drift",
+         false,
+         {{false, t}, {false, t + kFrame + kFrame / 2}, {false, t + kFrame + kFrame / 2 + 100}},
+         {0, 0, t + 2 * kFrame}},
+        {"more than a frame behind counts again from there",
+         false,
+         {{false, t}, {false, t + 5 * kFrame}, {false, t + 5 * kFrame + 7}},
+         {0, 0, t + 6 * kFrame}},
+        {"presents that wait for the refresh pace the loop",
+         true,
+         {{true, t}, {true, t + kFrame}, {true, t + 2 * kFrame - kFrame / 50}, {false, t + 2 * kFrame + 1},
+          {true, t + 4 * kFrame}},
+         {0, 0, 0, t + 3 * kFrame - kFrame / 50, 0}},
+        {"a present that did not wait is paced by the clock",
+         true,
+         {{true, t}, {true, t + 100}, {true, t + kFrame + 200}},
+         {0, t + kFrame, t + 2 * kFrame}},
+    };
+    for (const PaceCase& c : cases) {
+        FramePacer pacer(kFrame, c.present_waits);
+        std::vector<uint64_t> wakes;
+        for (const auto& [presented, now] : c.frames) wakes.push_back(pacer.after_frame(presented, now).value_or(0));
+        EXPECT_EQ(wakes, c.wakes) << c.name;
+    }
+}
+
+TEST(EnginePacing, PresentsThatDoNotWaitLoseTheTrust) {
+    // A renderer that says it waits for the refresh and returns at once:
+    // never a frame without a wait, and after 16 presents the clock alone.
+    FramePacer pacer(kFrame, true);
+    uint64_t now = 1'000 * kFrame;
+    for (int i = 0; i < 16; ++i) {
+        EXPECT_TRUE(pacer.trusts_present());
+        const auto wake = pacer.after_frame(true, now);
+        if (i > 0) {
+            ASSERT_TRUE(wake) << i;
+            now = *wake;
+        }
+        now += 50'000;  // the frame's work
+    }
+    EXPECT_FALSE(pacer.trusts_present());
+
+    // Half of them waiting is not enough either; more than half keeps it.
+    // (The first present has nothing to wait for: it counts as waiting.)
+    for (int waiting : {8, 9}) {
+        FramePacer p(kFrame, true);
+        uint64_t n = kFrame;
+        for (int i = 0; i < 16; ++i) {
+            const bool waits = i < waiting;
+            n = waits ? n + kFrame : n + 100;
+            if (auto wake = p.after_frame(true, n)) n = *wake;
+        }
+        EXPECT_EQ(p.trusts_present(), waiting > 8) << waiting;
+    }
+}
+
+// The engine waits after each frame; a display that tells no rate is taken
+// for 60 Hz, and the wait ends on the nanosecond, not the millisecond.
+TEST(EnginePacing, TheEngineWaitsForTheDisplaysNextFrame) {
+    FakePlatform fake;
+    fake.frame_ns = 0;  // no rate told
+    for (int i = 0; i < 4; ++i) fake.push_frame(2 * kMs);
+    Engine<World> engine(fake);
+    World world;
+    for (int i = 0; i < 4; ++i) engine.run_frame(world);
+    const uint64_t start = 1'000'000'000 + 2 * kMs;  // the fake's clock at the end of the first frame
+    EXPECT_EQ(fake.sleeps, (std::vector<uint64_t>{start + kDefaultDisplayFrameNs, start + 2 * kDefaultDisplayFrameNs,
+                                                  start + 3 * kDefaultDisplayFrameNs}));
+    EXPECT_EQ(kDefaultDisplayFrameNs, 16'666'666u);
+
+    // Presents that wait for the refresh pace the loop alone: no sleep
+    // after a frame that was drawn, a sleep after one that was not.
+    FakePlatform waiting;
+    waiting.frame_ns = kFrame;
+    waiting.waits_for_refresh = true;
+    waiting.present_ns = kFrame;
+    for (int i = 0; i < 4; ++i) waiting.push_frame(0);
+    Engine<World> paced(waiting);
+    int n = 0;
+    const auto red = solid(255, 0, 0), green = solid(0, 255, 0);
+    paced.add_frame_system([&](World&, Frame& f) {
+        if (n < 3) f.show_frame(n % 2 == 0 ? red : green);
+        ++n;
+    });
+    for (int i = 0; i < 4; ++i) paced.run_frame(world);
+    EXPECT_EQ(waiting.presents, 3u);
+    EXPECT_EQ(waiting.sleeps, std::vector<uint64_t>{1'000'000'000 + 4 * kFrame});
 }
 
 // ---------------------------------------------------------------- audio

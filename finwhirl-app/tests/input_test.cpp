@@ -189,6 +189,39 @@ TEST(CollectInputCursor, PointerBecomesGamePixels) {
     }
 }
 
+// A window resized to any size shows the whole frame, centred: a point of
+// the frame is the same game pixel in every window, and the title menu's
+// "Start Adventure" (465, 81) takes the click.
+TEST(CollectInputCursor, EveryWindowSizeMapsTheShownFrame) {
+    const struct {
+        uint32_t width, height;
+        PointerPosition pointer;  // physical
+        int32_t x, y;
+    } cases[] = {
+        {640, 480, {465.5, 81.5}, 465, 81},
+        {1280, 960, {931.0, 163.0}, 465, 81},    // twice the size
+        {320, 240, {232.75, 40.75}, 465, 81},    // half the size
+        {1280, 480, {785.5, 81.5}, 465, 81},     // wider: bars left and right, 320 each
+        {640, 720, {465.5, 201.5}, 465, 81},     // taller: bars above and below, 120 each
+        {1000, 600, {681.875, 101.875}, 465, 81},  // scale 1.25, bars of 100 left and right
+        {1280, 480, {10.0, 5.0}, -310, 5},       // over a bar: left of the frame
+    };
+    for (const auto& c : cases) {
+        Rig rig;
+        WindowState w;
+        apply_window_event(w, finwhirl::app::window_event::Resized{c.width, c.height});
+        w.cursor = c.pointer;
+        w.left = kTap;
+        const FlowEvents queued = rig.frame(w);
+        const std::string where = std::to_string(c.width) + " x " + std::to_string(c.height);
+        EXPECT_EQ(rig.cursor.inside, 1) << where;
+        EXPECT_EQ(rig.cursor.x, c.x) << where;
+        EXPECT_EQ(rig.cursor.y, c.y) << where;
+        const bool on_start = c.x == 465;
+        EXPECT_EQ(queued.title_events.size(), on_start ? 1u : 0u) << where;
+    }
+}
+
 TEST(CollectInputCursor, NoWindowChangesNothingAndOutsideQueuesNothing) {
     Rig rig;
     rig.cursor = Cursor{1, 7, 8, true, true};

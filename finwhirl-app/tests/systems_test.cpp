@@ -304,6 +304,48 @@ TEST_F(SystemsTest, ChangedFramesAreShownAndDumpedUnderTheBoardsTickCount) {
     EXPECT_TRUE(std::any_of(board_bytes.begin(), board_bytes.end(), [](uint8_t v) { return v != 0 && v != 255; }));
 }
 
+// A frame without a fixed step and without an event of the window would
+// compose the same picture again: it composes nothing. Any event composes,
+// except on the title screen where the menu's look alone decides.
+TEST_F(SystemsTest, QuietFramesComposeNothing) {
+    const vexo::Pixel mark{1, 2, 3, 4};  // no frame has it: every composed pixel is opaque
+    auto composed = [&] {
+        const bool marked = std::all_of(world.frame_buffer.pixels.begin(), world.frame_buffer.pixels.end(),
+                                        [&](const vexo::Pixel& p) { return p == mark; });
+        std::fill(world.frame_buffer.pixels.begin(), world.frame_buffer.pixels.end(), mark);
+        return !marked;
+    };
+    frame(0);
+    EXPECT_TRUE(composed());  // the first frame
+    frame(0);
+    EXPECT_FALSE(composed());
+    frame(1);
+    EXPECT_TRUE(composed());
+    frame(0);
+    frame(0);
+    EXPECT_FALSE(composed());
+    frame(0, {window_event::PointerMoved{300, 300}});
+    EXPECT_TRUE(composed());
+    frame(0, {window_event::Exposed{}});
+    EXPECT_TRUE(composed());
+    frame(0);
+    EXPECT_FALSE(composed());
+
+    // The title screen shows its menu alone: fixed steps and moves that
+    // leave the menu's look as it was compose nothing.
+    finwhirl::to_title(world.state.flow);
+    frame(1);
+    EXPECT_TRUE(composed());
+    frame(1);
+    EXPECT_FALSE(composed());
+    frame(0, {window_event::PointerMoved{400, 81}});  // over "Start Adventure": lit
+    EXPECT_TRUE(composed());
+    frame(1, {window_event::PointerMoved{401, 82}});
+    EXPECT_FALSE(composed());
+    frame(0, {window_event::PointerMoved{20, 460}});
+    EXPECT_TRUE(composed());
+}
+
 TEST_F(SystemsTest, ADumpFolderThatCannotBeWrittenIsIgnored) {
     TempDir dir;
     std::ofstream(dir.path / "file") << "x";

@@ -81,6 +81,13 @@ struct GameWorld {
     // Where present_frame composes: the storage of a frame the engine gave
     // back, drawn over in the next frame.
     vexo::PixelImage frame_buffer;
+    // present_frame has composed a frame from the state as it is now: until
+    // a fixed step runs or the window reports an event, another would be the
+    // same.
+    bool frame_composed = false;
+    // The menu keys of the last composed frame when it showed menus alone
+    // (the title and end-of-preview screens).
+    std::optional<std::vector<MenuKey>> composed_menus;
 };
 
 using GameEngine = Engine<GameWorld>;
@@ -108,7 +115,8 @@ void pause_on_focus_loss(GameWorld& world, Frame& frame);
 void collect_input(GameWorld& world, Frame& frame);
 
 // Frame 3: the frame composed and shown when its pixels changed; a changed
-// frame is dumped when a dump folder is set.
+// frame is dumped when a dump folder is set. In a quiet frame (Frame::quiet)
+// after one that composed, nothing is composed: the picture would be the same.
 void present_frame(GameWorld& world, Frame& frame);
 
 // Frame 4: the window's title.
