@@ -1,26 +1,68 @@
 #include "gendata/game_fonts.hpp"
 
 #include <algorithm>
+#include <array>
 
 #include "gendata/images.hpp"
 #include "gendata/io.hpp"
+#include "gendata/letters.hpp"
 
 namespace gendata {
 
 namespace {
 
+// How a font's glyphs are drawn: white letters; letters in a one-pixel black
+// outline; or the letters grown by a pixel on every side, all white (the
+// layer drawn behind a face font of the same size, tinted by the game).
+enum class Look : uint8_t { Plain, Outlined, Backing };
+
 struct FontFile {
     const char* path;
     int32_t size;
+    Look look;
+    int32_t margin;  // clear pixels around the letters in their rectangles
 };
 
+// ContinuumBold14 keeps the margin of its backing layer so that the two
+// line up when drawn at the same point.
 constexpr FontFile kFontFiles[] = {
-    {"data/ContinuumBold12.txt", 12},        {"data/JungleFever15outline.txt", 15},
-    {"data/JungleFever10outline.txt", 10},   {"data/JungleFever12outline.txt", 12},
-    {"data/JungleFever17outline.txt", 17},   {"data/Pix118.txt", 8},
-    {"data/ContinuumBold12outline.txt", 12}, {"data/ContinuumBold14outback.txt", 14},
-    {"data/ContinuumBold14.txt", 14},        {"data/BlambotPro8.txt", 8},
+    {"data/ContinuumBold12.txt", 12, Look::Plain, 0},
+    {"data/JungleFever15outline.txt", 15, Look::Outlined, 1},
+    {"data/JungleFever10outline.txt", 10, Look::Outlined, 1},
+    {"data/JungleFever12outline.txt", 12, Look::Outlined, 1},
+    {"data/JungleFever17outline.txt", 17, Look::Outlined, 1},
+    {"data/Pix118.txt", 8, Look::Plain, 0},
+    {"data/ContinuumBold12outline.txt", 12, Look::Outlined, 1},
+    {"data/ContinuumBold14outback.txt", 14, Look::Backing, 1},
+    {"data/ContinuumBold14.txt", 14, Look::Plain, 1},
+    {"data/BlambotPro8.txt", 8, Look::Plain, 0},
 };
+
+// The letter of a character as a width x rows grid of inked cells, scaled
+// from the 5 x 9 shapes: rows stretched or squeezed to `rows` by nearest
+// neighbour, columns thickened to the right when `bold`, and squeezed to 4
+// by merging the second and third column when `narrow`.
+std::vector<std::vector<bool>> letter_cells(uint8_t ch, int32_t rows, bool bold, bool narrow) {
+    const std::array<uint8_t, kLetterHeight> shape = letter_rows(ch);
+    const int32_t width = narrow ? 4 : bold ? kLetterWidth + 1 : kLetterWidth;
+    std::vector<std::vector<bool>> cells(static_cast<size_t>(rows), std::vector<bool>(static_cast<size_t>(width)));
+    auto inked = [](uint8_t row, int32_t col) {
+        return col >= 0 && col < kLetterWidth && (row >> (kLetterWidth - 1 - col) & 1) != 0;
+    };
+    for (int32_t y = 0; y < rows; ++y) {
+        const uint8_t row = shape[static_cast<size_t>(y * kLetterHeight / rows)];
+        for (int32_t x = 0; x < width; ++x) {
+            bool on = false;
+            if (narrow) {
+                on = x == 0 ? inked(row, 0) : x == 1 ? inked(row, 1) || inked(row, 2) : inked(row, x + 1);
+            } else {
+                on = inked(row, x) || (bold && inked(row, x - 1));
+            }
+            cells[static_cast<size_t>(y)][static_cast<size_t>(x)] = on;
+        }
+    }
+    return cells;
+}
 
 vexo::PixelImage solid(uint32_t w, uint32_t h, vexo::Pixel p) {
     vexo::PixelImage img = vexo::new_pixel_image(w, h);
@@ -81,17 +123,85 @@ vexo::PixelImage glyph_sheet(const FontSpec& font) {
     return img;
 }
 
-void write_font(const std::filesystem::path& dir, std::string_view path, const FontSpec& font) {
+namespace {
+
+// A font's descriptor and the layer image that it names.
+struct ReadableFont {
+    FontSpec spec;
+    vexo::PixelImage sheet;
+};
+
+// The readable font of a size: letters of the 5 x 9 shapes, scaled to the
+// size less its margins, bold from 12 up.
+ReadableFont readable_font(int32_t size, std::string image_name, Look look, int32_t margin) {
+    // The metrics of the synthetic font of the size, so that texts take the
+    // same room; only the rectangles, their offsets and their pixels differ.
+    ReadableFont font{sized_font_spec(size, std::move(image_name)), {}};
+    const int32_t rows = size - 2 * margin;
+    const bool bold = size >= 12;
+    std::vector<std::vector<std::vector<bool>>> letters;
+    int32_t sheet_w = 0;
+    for (GlyphSpec& g : font.spec.glyphs) {
+        const bool narrow = g.advance <= 5;
+        letters.push_back(letter_cells(g.ch, rows, bold, narrow));
+        const int32_t face_w = static_cast<int32_t>(letters.back().front().size());
+        g.x = sheet_w;
+        g.width = g.ch == ' ' ? 0 : face_w + 2 * margin;
+        g.height = size;
+        g.offset_x = (g.advance - 1 - face_w) / 2 - margin;
+        sheet_w += g.width;
+    }
+    font.sheet = vexo::new_pixel_image(static_cast<uint32_t>(std::max(sheet_w, 1)), static_cast<uint32_t>(size));
+    const vexo::Pixel white{255, 255, 255, 255}, black{0, 0, 0, 255};
+    for (size_t i = 0; i < letters.size(); ++i) {
+        const GlyphSpec& g = font.spec.glyphs[i];
+        const auto& cells = letters[i];
+        const int32_t face_w = static_cast<int32_t>(cells.front().size());
+        auto face = [&](int32_t x, int32_t y) {  // rectangle coordinates
+            x -= margin;
+            y -= margin;
+            return x >= 0 && y >= 0 && x < face_w && y < rows && cells[static_cast<size_t>(y)][static_cast<size_t>(x)];
+        };
+        for (int32_t y = 0; y < g.height; ++y) {
+            for (int32_t x = 0; x < g.width; ++x) {
+                bool near = false;
+                for (int32_t dy = -1; dy <= 1; ++dy)
+                    for (int32_t dx = -1; dx <= 1; ++dx) near = near || face(x + dx, y + dy);
+                vexo::Pixel p{};
+                if (face(x, y)) p = white;
+                else if (near && look == Look::Outlined) p = black;
+                else if (near && look == Look::Backing) p = white;
+                font.sheet.pixels[static_cast<size_t>(y) * font.sheet.width + static_cast<size_t>(g.x + x)] = p;
+            }
+        }
+    }
+    return font;
+}
+
+}  // namespace
+
+namespace {
+
+// The descriptor at `path` under the folder, and the sheet beside it as the
+// font's "<image>.png".
+void write_font_files(const std::filesystem::path& dir, std::string_view path, const FontSpec& font,
+                      const vexo::PixelImage& sheet) {
     const std::filesystem::path file = dir / std::string(path);
     write_text(file, font_descriptor_text(font));
-    if (!font.image.empty())
-        write_file(file.parent_path() / (font.image + ".png"), encode_png(glyph_sheet(font)));
+    if (!font.image.empty()) write_file(file.parent_path() / (font.image + ".png"), encode_png(sheet));
+}
+
+}  // namespace
+
+void write_font(const std::filesystem::path& dir, std::string_view path, const FontSpec& font) {
+    write_font_files(dir, path, font, glyph_sheet(font));
 }
 
 void write_fonts(const std::filesystem::path& dir) {
     for (const FontFile& f : kFontFiles) {
         const std::string stem = std::filesystem::path(f.path).stem().string();
-        write_font(dir, f.path, sized_font_spec(f.size, stem));
+        const ReadableFont font = readable_font(f.size, stem, f.look, f.margin);
+        write_font_files(dir, f.path, font.spec, font.sheet);
     }
 }
 
