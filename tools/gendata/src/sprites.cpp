@@ -11,8 +11,6 @@ namespace {
 
 using vexo::Pixel;
 
-enum class Creature : uint8_t { Fish, Pet, Alien };
-
 constexpr std::array<std::string_view, 4> kAliens = {"IMAGE_DADI", "IMAGE_DADAZA", "IMAGE_ZOVAD",
                                                      "IMAGE_DEZIROV"};
 
@@ -49,40 +47,36 @@ bool in_triangle(double x, double y, double ax, double ay, double bx, double by,
     return !(neg && pos);
 }
 
-// A creature facing left: an oval body with a lighter belly and a darker
-// rim, a forked tail on the right, a fin on the back, and an eye (a white
-// disc round a dark square of an eighth of the cell) near the head. Pets
-// wear stripes, aliens horns on the head and teeth in the mouth.
-Pixel creature(Creature kind, Pixel body, double w, double h, double x, double y) {
-    const Pixel clear{};
+// The eye of a creature facing left: a dark square of an eighth of the
+// cell in a disc of the `white` colour; none outside it.
+std::optional<Pixel> creature_eye(Pixel white, double w, double h, double x, double y) {
     const double cx = w / 2.0, cy = h / 2.0;
     const double eye = std::max(1.0, std::floor(std::min(w, h) / 8.0));
     const double eye_x = std::floor(cx - w / 6.0 - eye), eye_y = std::floor(cy - h / 8.0);
     if (x >= eye_x && x < eye_x + eye && y >= eye_y && y < eye_y + eye) return Pixel{30, 30, 30, 255};
-    const double ecx = eye_x + eye / 2.0, ecy = eye_y + eye / 2.0;
-    const double sclera = eye * 0.95;
-    if ((x - ecx) * (x - ecx) + (y - ecy) * (y - ecy) <= sclera * sclera) return Pixel{250, 250, 250, 255};
+    const double ecx = eye_x + eye / 2.0, ecy = eye_y + eye / 2.0, disc = eye * 0.95;
+    if ((x - ecx) * (x - ecx) + (y - ecy) * (y - ecy) <= disc * disc) return white;
+    return std::nullopt;
+}
 
+// A fish facing left: an oval body with a lighter belly and a darker rim, a
+// mouth, a forked tail on the right, a fin on the back and an eye near the
+// head. Pets wear stripes.
+Pixel fish(bool stripes, Pixel body, double w, double h, double x, double y) {
+    if (const auto eye = creature_eye(Pixel{250, 250, 250, 255}, w, h, x, y)) return *eye;
+    const double cx = w / 2.0, cy = h / 2.0;
     const double bx = cx - 0.05 * w, rx = 0.34 * w, ry = 0.27 * h;
     const double ex = (x - bx) / rx, ey = (y - cy) / ry;
     const double e = ex * ex + ey * ey;
     if (e <= 1.0) {
-        // The mouth: a dark notch at the front, with teeth for aliens.
-        const double front = bx - rx;
-        if (x < front + 0.12 * w && std::abs(y - (cy + 0.08 * h)) < std::max(1.0, 0.02 * h)) {
+        if (x < bx - rx + 0.12 * w && std::abs(y - (cy + 0.08 * h)) < std::max(1.0, 0.02 * h)) {
             return scaled(body, 2, 5);
         }
-        if (kind == Creature::Alien && x < front + 0.14 * w && y > cy + 0.08 * h && y < cy + 0.14 * h &&
-            static_cast<int>(x / std::max(2.0, w / 40.0)) % 2 == 0) {
-            return Pixel{250, 250, 250, 255};
-        }
         if (e > 0.82) return scaled(body, 3, 5);
-        if (kind == Creature::Pet && static_cast<int>((x - bx + rx) / (0.12 * w)) % 2 == 1 && x > bx) {
-            return scaled(body, 4, 5);
-        }
+        if (stripes && x > bx && static_cast<int>((x - bx + rx) / (0.12 * w)) % 2 == 1) return scaled(body, 4, 5);
         return y > cy + 0.1 * h ? lighter(body) : body;
     }
-    // The tail, a fan from the back of the body.
+    // The tail, a fan from the back of the body with a notch at its end.
     const double t0 = bx + rx * 0.8, t1 = cx + 0.46 * w;
     if (x >= t0 && x <= t1) {
         const double f = (x - t0) / (t1 - t0);
@@ -91,21 +85,60 @@ Pixel creature(Creature kind, Pixel body, double w, double h, double x, double y
         const double d = std::abs(y - cy);
         if (d <= half && d >= notch) return scaled(body, 3, 4);
     }
-    // The fin on the back.
     if (in_triangle(x, y, cx - 0.16 * w, cy - ry * 0.8, cx + 0.12 * w, cy - ry * 0.85, cx + 0.08 * w,
                     cy - ry - 0.14 * h)) {
         return scaled(body, 3, 4);
     }
-    if (kind == Creature::Alien) {
-        // Two horns on the head.
-        for (double hx : {bx - 0.22 * w, bx - 0.08 * w}) {
-            if (in_triangle(x, y, hx - 0.04 * w, cy - ry * 0.7, hx + 0.04 * w, cy - ry * 0.7, hx - 0.06 * w,
-                            cy - ry - 0.16 * h)) {
-                return Pixel{240, 230, 200, 255};
-            }
+    return Pixel{};
+}
+
+// An alien facing left: a round body with a darker rim and a lighter belly,
+// an open jaw full of teeth, horns and a row of spikes on its back, a long
+// tail ending in a barb, and a yellow eye.
+Pixel alien(Pixel body, double w, double h, double x, double y) {
+    if (const auto eye = creature_eye(Pixel{255, 220, 80, 255}, w, h, x, y)) return *eye;
+    const double cx = w / 2.0, cy = h / 2.0;
+    const double bx = cx - 0.04 * w, by = cy + 0.03 * h, rx = 0.33 * w, ry = 0.31 * h;
+    const Pixel spike = scaled(body, 1, 2), bone{240, 230, 200, 255};
+    const double ex = (x - bx) / rx, ey = (y - by) / ry;
+    const double e = ex * ex + ey * ey;
+    if (e <= 1.0) {
+        // The jaw: a wedge cut into the front below the eye, teeth on its
+        // edges.
+        const double jaw_x = bx - rx * 0.3, jaw_y = by + 0.12 * h;
+        const double open = (jaw_x - x) * 0.45;
+        if (x < jaw_x && std::abs(y - jaw_y) < open) {
+            const double tooth = std::max(2.0, w / 32.0);
+            const double edge = open - std::abs(y - jaw_y);
+            if (edge < tooth * 0.9 && std::fmod(x, 2.0 * tooth) < tooth) return bone;
+            return Pixel{110, 20, 30, 255};
+        }
+        if (e > 0.78) return scaled(body, 3, 5);
+        return y > by + 0.12 * h ? lighter(body) : body;
+    }
+    // Horns on the head, spikes along the back.
+    for (double hx : {bx - 0.2 * w, bx - 0.09 * w}) {
+        if (in_triangle(x, y, hx - 0.035 * w, by - ry * 0.75, hx + 0.035 * w, by - ry * 0.75, hx - 0.07 * w,
+                        by - ry - 0.15 * h)) {
+            return bone;
         }
     }
-    return clear;
+    for (int i = 0; i < 4; ++i) {
+        const double sx = bx + (0.02 + 0.075 * i) * w;
+        if (in_triangle(x, y, sx - 0.035 * w, by - ry * 0.85, sx + 0.035 * w, by - ry * 0.75 + 0.01 * h * i,
+                        sx + 0.01 * w, by - ry - 0.09 * h)) {
+            return spike;
+        }
+    }
+    // The tail: thinning to the right, then a barb.
+    const double t0 = bx + rx * 0.9, t1 = cx + 0.4 * w;
+    if (x >= t0 && x <= t1 && std::abs(y - by) <= 0.07 * h * (1.0 - 0.6 * (x - t0) / (t1 - t0))) {
+        return scaled(body, 3, 4);
+    }
+    if (in_triangle(x, y, t1 - 0.03 * w, by - 0.1 * h, t1 - 0.03 * w, by + 0.1 * h, cx + 0.49 * w, by)) {
+        return spike;
+    }
+    return Pixel{};
 }
 
 // A laser gun seen from the side, its muzzle on the left: a barrel, a body
@@ -132,17 +165,28 @@ Pixel egg_piece(int column, Pixel body, double w, double h, double x, double y) 
     return e > 0.8 ? Pixel{235, 230, 215, 255} : Pixel{};
 }
 
+// An arrow pointing up: a head over a shaft, with a darker rim.
+Pixel up_arrow(Pixel body, double w, double h, double x, double y) {
+    const bool head = in_triangle(x, y, w * 0.5, h * 0.05, w * 0.1, h * 0.5, w * 0.9, h * 0.5);
+    const bool shaft = x >= w * 0.35 && x < w * 0.65 && y >= h * 0.45 && y < h * 0.95;
+    if (!head && !shaft) return Pixel{};
+    const bool inner = in_triangle(x, y, w * 0.5, h * 0.12, w * 0.2, h * 0.45, w * 0.8, h * 0.45) ||
+                       (x >= w * 0.4 && x < w * 0.6 && y >= h * 0.45 && y < h * 0.9);
+    return inner ? body : scaled(body, 3, 5);
+}
+
 }  // namespace
 
 std::optional<vexo::Pixel> sprite_cell_pixel(std::string_view id, int column, vexo::Pixel body, double w,
                                              double h, double x, double y) {
     if (id.starts_with("IMAGE_SMALL") || id.starts_with("IMAGE_HUNGRY")) {
-        return creature(Creature::Fish, body, w, h, x, y);
+        return fish(false, body, w, h, x, y);
     }
-    if (id.starts_with("IMAGE_SCL_") || one_of(id, kPets)) return creature(Creature::Pet, body, w, h, x, y);
-    if (one_of(id, kAliens)) return creature(Creature::Alien, body, w, h, x, y);
+    if (id.starts_with("IMAGE_SCL_") || one_of(id, kPets)) return fish(true, body, w, h, x, y);
+    if (one_of(id, kAliens)) return alien(body, w, h, x, y);
     if (id == "IMAGE_LASERUPGRADES") return laser_gun(column, body, w, h, x, y);
     if (id == "IMAGE_EGGPIECES") return egg_piece(column % 3, body, w, h, x, y);
+    if (id == "IMAGE_HELPARROW") return up_arrow(body, w, h, x, y);
     return std::nullopt;
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 // What the synthetic install draws in the cells of its sprite sheets:
 // fish, pets and aliens as creatures facing left (the game mirrors them to
-// face right), the shop's weapon and egg-piece icons as small pictures.
+// face right), the shop's weapon and egg-piece icons as small pictures, the
+// help arrow as an arrow pointing up.
 
 #include <optional>
 #include <string_view>
