@@ -205,6 +205,66 @@ void write_fonts(const std::filesystem::path& dir) {
     }
 }
 
+namespace {
+
+// Draws a text centred in the box (x, y, w, h) of the image, in bold
+// letters as tall as the box allows (at most 12 rows) of the colour, in a
+// black outline; the rest of the image stays.
+void stamp_label(vexo::PixelImage& image, int32_t x, int32_t y, int32_t w, int32_t h, std::string_view text,
+                 vexo::Pixel colour) {
+    const int32_t rows = std::min(h - 2, kLetterHeight + 3);
+    std::vector<std::vector<std::vector<bool>>> letters;
+    int32_t width = 0;
+    for (char c : text) {
+        letters.push_back(letter_cells(static_cast<uint8_t>(c), rows, true, false));
+        width += static_cast<int32_t>(letters.back().front().size()) + 2;
+    }
+    int32_t pen = x + (w - width) / 2;
+    const int32_t top = y + (h - rows) / 2;
+    auto put = [&](int32_t px, int32_t py, vexo::Pixel p) {
+        if (px >= 0 && py >= 0 && px < static_cast<int32_t>(image.width) && py < static_cast<int32_t>(image.height))
+            image.pixels[static_cast<size_t>(py) * image.width + static_cast<size_t>(px)] = p;
+    };
+    for (const auto& cells : letters) {
+        const int32_t face_w = static_cast<int32_t>(cells.front().size());
+        // The outline first, so that the next letter's outline never covers
+        // this one's face.
+        for (int32_t r = 0; r < rows; ++r)
+            for (int32_t c = 0; c < face_w; ++c)
+                if (cells[static_cast<size_t>(r)][static_cast<size_t>(c)])
+                    for (int32_t dy = -1; dy <= 1; ++dy)
+                        for (int32_t dx = -1; dx <= 1; ++dx) put(pen + c + dx, top + r + dy, vexo::Pixel{0, 0, 0, 255});
+        pen += face_w + 2;
+    }
+    pen = x + (w - width) / 2;
+    for (const auto& cells : letters) {
+        const int32_t face_w = static_cast<int32_t>(cells.front().size());
+        for (int32_t r = 0; r < rows; ++r)
+            for (int32_t c = 0; c < face_w; ++c)
+                if (cells[static_cast<size_t>(r)][static_cast<size_t>(c)]) put(pen + c, top + r, colour);
+        pen += face_w + 2;
+    }
+}
+
+}  // namespace
+
+void add_button_label(std::string_view id, vexo::PixelImage& picture) {
+    const vexo::Pixel yellow{255, 240, 0, 255};
+    if (id == "IMAGE_OPTIONSBUTTON" || id == "IMAGE_OPTIONSBUTTOND") {
+        stamp_label(picture, 0, 0, static_cast<int32_t>(picture.width), static_cast<int32_t>(picture.height), "Menu",
+                    yellow);
+    } else if (id == "IMAGE_MENUBAR" && picture.width >= 626 && picture.height >= 32) {
+        // The options button as the bar shows it while the pointer is away.
+        for (uint32_t y = 3; y < 32; ++y) {
+            for (uint32_t x = 525; x < 626; ++x) {
+                const bool rim = x == 525 || x == 625 || y == 3 || y == 31;
+                picture.pixels[y * picture.width + x] = rim ? vexo::Pixel{20, 30, 50, 255} : vexo::Pixel{60, 90, 140, 255};
+            }
+        }
+        stamp_label(picture, 525, 3, 101, 29, "Menu", yellow);
+    }
+}
+
 std::vector<std::pair<std::string, vexo::PixelImage>> menu_images() {
     using vexo::Pixel;
     std::vector<std::pair<std::string, vexo::PixelImage>> out;

@@ -589,6 +589,7 @@ vexo::PixelImage install_picture(const InstallImage& image) {
             out.pixels[static_cast<size_t>(y) * image.width + x] = p;
         }
     }
+    add_button_label(image.id, out);
     if (image.mask == MaskKind::MaskOnly) {
         for (Pixel& p : out.pixels) p = Pixel{255, 255, 255, p.a};
     }

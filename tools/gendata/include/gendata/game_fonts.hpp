@@ -42,6 +42,12 @@ void write_font(const std::filesystem::path& dir, std::string_view path, const F
 // plain white letters.
 void write_fonts(const std::filesystem::path& dir);
 
+// The labels that the game's pictures carry themselves: "Menu" on the
+// board's options button ("IMAGE_OPTIONSBUTTON", "IMAGE_OPTIONSBUTTOND") and
+// on the menu bar ("IMAGE_MENUBAR"), which also shows the button there, at
+// (525, 3, 101, 29). Other pictures are left as they are.
+void add_button_label(std::string_view id, vexo::PixelImage& picture);
+
 // The menu pictures by manifest id ("IMAGE_DIALOG" 60 x 300 in three bands
 // of slices, "IMAGE_DIALOGBUTTON" a strip of three grey frames, the selector
 // screen 640 x 480, ...), each in colours of its own.
