@@ -39,8 +39,8 @@ constexpr FontFile kFontFiles[] = {
 };
 
 // The letter of a character as a width x rows grid of inked cells, scaled
-// from the 5 x 9 shapes: rows stretched or squeezed to `rows` by nearest
-// neighbour, columns thickened to the right when `bold`, and squeezed to 4
+// from the 5 x 9 shapes: rows stretched to `rows` by nearest neighbour or
+// squeezed by merging neighbours, columns thickened to the right when `bold`, and squeezed to 4
 // by merging the second and third column when `narrow`.
 std::vector<std::vector<bool>> letter_cells(uint8_t ch, int32_t rows, bool bold, bool narrow) {
     const std::array<uint8_t, kLetterHeight> shape = letter_rows(ch);
@@ -50,7 +50,12 @@ std::vector<std::vector<bool>> letter_cells(uint8_t ch, int32_t rows, bool bold,
         return col >= 0 && col < kLetterWidth && (row >> (kLetterWidth - 1 - col) & 1) != 0;
     };
     for (int32_t y = 0; y < rows; ++y) {
-        const uint8_t row = shape[static_cast<size_t>(y * kLetterHeight / rows)];
+        // Each row takes the shape rows that fall in it: one when stretched,
+        // the last two together when squeezed to 8 rows.
+        const int32_t first = y * kLetterHeight / rows;
+        const int32_t end = std::max(first + 1, (y + 1) * kLetterHeight / rows);
+        uint8_t row = 0;
+        for (int32_t r = first; r < end; ++r) row = static_cast<uint8_t>(row | shape[static_cast<size_t>(r)]);
         for (int32_t x = 0; x < width; ++x) {
             bool on = false;
             if (narrow) {
