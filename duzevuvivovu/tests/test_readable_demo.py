@@ -6,7 +6,6 @@ Each text is cut out of its frame, its pixels near the text's colour made
 black on white, enlarged four times and read as one line."""
 
 import os
-import re
 import subprocess
 import unittest
 
@@ -41,6 +40,11 @@ def ink_mask(png, rect, colour, tolerance=40):
     return w + 2 * pad, h + 2 * pad, rows
 
 
+def shows_colour(png, rect, colour):
+    x0, y0, w, h = rect
+    return any(e2e.pixel(png, x, y)[:3] == colour for y in range(y0, y0 + h) for x in range(x0, x0 + w))
+
+
 def read_text(test, png, rect, colour, allowed=None):
     """What tesseract reads in the rectangle, on one line."""
     w, h, rows = ink_mask(png, rect, colour)
@@ -61,17 +65,23 @@ class ReadableDemo(unittest.TestCase):
         data = e2e.make_install(os.path.join(e2e.temp_dir(self), "game"))
         with e2e.Display() as d:
             game = Game(self, d, data)
+            # With the pointer over no button, both labels in their idle colour.
             game.move(20, 460)
-            _, title = game.wait_frame(lambda png: e2e.pixel(png, 20, 460)[3] == 255, "the title screen")
+            _, title = game.wait_frame(lambda png: shows_colour(png, *START) and shows_colour(png, *QUIT),
+                                       "the title screen with its labels idle")
             self.assertEqual(game.title(), TITLE)
             self.assertEqual(read_text(self, title, *START), "Start Adventure")
             self.assertEqual(read_text(self, title, *QUIT), "Quit")
 
             game.start_adventure()
-            # The board starts with 200.
-            _, board = game.wait_frame(lambda png: True, "a frame of the board")
+
+            def first_board_frame():
+                frames = [path for tick, path in game.frames() if tick > 0]
+                return frames and e2e.read_png_if_whole(frames[0])
+            # The board starts with 200, and nothing is bought or collected
+            # in its first tick.
+            board = e2e.wait_for(first_board_frame, what="the board's first frame")
             figure = read_text(self, board, *MONEY, allowed="0123456789")
-            self.assertRegex(figure, re.compile(r"^\d+$"))
             self.assertEqual(figure, "200")
             game.close()
 
