@@ -47,7 +47,7 @@ MONEY_GREEN = (180, 255, 90, 255)
 
 def text_width(size, text):
     """The width of a text in a generated font of that size: each glyph
-    size // 2 + byte % 3 wide and advancing one more, "AV" kerned by -1."""
+    advances size // 2 + byte % 3 + 1, "AV" kerned by -1."""
     width = 0
     for i, ch in enumerate(text):
         if i > 0 and text[i - 1] == "A" and ch == "V":
@@ -57,8 +57,9 @@ def text_width(size, text):
 
 
 def glyph_spans(size, text, x):
-    """The column spans [start, end) of the drawn glyphs of a text whose
-    first glyph stands at x (spaces draw nothing)."""
+    """The column spans [start, end) of the glyphs of a text whose first
+    glyph stands at x: each glyph's advance less one column, the room in
+    which the generator draws its letter (spaces draw nothing)."""
     spans = []
     for i, ch in enumerate(text):
         if i > 0 and text[i - 1] == "A" and ch == "V":
@@ -70,17 +71,24 @@ def glyph_spans(size, text, x):
     return spans
 
 
+def columns_with(png, columns, rows, colour):
+    """The columns among `columns` that hold a pixel of the colour on one of
+    the rows."""
+    return {c for c in columns if any(e2e.pixel(png, c, r) == colour for r in rows)}
+
+
 def shows_text(png, size, text, x, row, colour):
-    """Whether the frame shows the text at x in the colour on that row: its
-    glyph columns in the colour, the columns around the glyphs not."""
+    """Whether the frame shows the text at x in the colour around that row
+    (the rows within size // 2 of it): a letter in the colour in every
+    glyph's columns, and none of the colour in the column before the text
+    and in the column after each glyph."""
+    rows = range(row - size // 2, row + size // 2 + 1)
     spans = glyph_spans(size, text, x)
     starts = {s for s, _ in spans}
-    for start, end in spans:
-        if any(e2e.pixel(png, c, row) != colour for c in range(start, end)):
-            return False
-        if end not in starts and e2e.pixel(png, end, row) == colour:
-            return False
-    return e2e.pixel(png, spans[0][0] - 1, row) != colour
+    if not all(columns_with(png, range(start, end), rows, colour) for start, end in spans):
+        return False
+    gaps = [end for _, end in spans if end not in starts] + [spans[0][0] - 1]
+    return not columns_with(png, gaps, rows, colour)
 
 
 def dialog_title_shown(png, title, at=(143, 142), least_width=348):

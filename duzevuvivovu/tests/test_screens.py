@@ -9,24 +9,29 @@ import time
 import unittest
 
 import e2e
-from session import text_width
+from session import shows_text, text_width
 
 TITLE_YELLOW = (255, 200, 0, 255)
 WHITE = (255, 255, 255, 255)
 BUTTON_LABEL = (255, 255, 100, 255)
 
-# The generator's fonts: glyphs for the bytes 32 to 126, each `size` high
-# and size // 2 + byte % 3 wide (the space draws nothing), advancing one
-# more; the pair "AV" kerned by -1; ascent `size`, padding size // 5.
+# The generator's fonts: glyphs for the bytes 32 to 126, each `size` high,
+# advancing size // 2 + byte % 3 + 1, their letters drawn in the columns
+# before the last; the pair "AV" kerned by -1; ascent `size`, padding
+# size // 5.
 SCREEN_TITLE_SIZE = 17  # "data/JungleFever17outline.txt"
 NAME_SIZE = 15          # "data/JungleFever15outline.txt"
 SMALL_SIZE = 8          # "data/Pix118.txt"
 BUTTON_SIZE = 12        # "data/JungleFever12outline.txt"
 
 
-def first_glyph(size, text, baseline):
-    """The top-left pixel of the first glyph of a text centred on the screen."""
-    return (650 - text_width(size, text)) // 2 - 3, baseline - size
+def centred(size, text, baseline, colour):
+    """A text centred on the screen: (size, text, x, top, colour)."""
+    return size, text, (650 - text_width(size, text)) // 2 - 3, baseline - size, colour
+
+
+def shows(png, size, text, x, top, colour):
+    return shows_text(png, size, text, x, top + size // 2, colour)
 
 
 class Screens(unittest.TestCase):
@@ -51,15 +56,15 @@ class Screens(unittest.TestCase):
         except Exception:  # not there yet, or caught half written
             return None
 
-    def wait_pixels(self, what, probes, timeout=20):
-        """Waits for a screen frame with every (x, y): colour of `probes`."""
+    def wait_texts(self, what, texts, timeout=20):
+        """Waits for a screen frame that shows every text of `texts`."""
         def shown():
             png = self.screen_frame()
-            return png is not None and all(e2e.pixel(png, x, y) == c for (x, y), c in probes.items())
+            return png is not None and all(shows(png, *t) for t in texts)
         e2e.wait_for(shown, timeout=timeout, what=what)
 
     def more_pets_label(self, text):
-        return {first_glyph(SMALL_SIZE, text, 75): WHITE}
+        return centred(SMALL_SIZE, text, 75, WHITE)
 
     def wait_title(self, display, wid, title, timeout=20, action=None):
         def reached():
@@ -83,29 +88,27 @@ class Screens(unittest.TestCase):
             self.wait_title(d, wid, "DuzeVuvivovu", action=lambda: e2e.click(d, wid, 465, 30))
 
             # "You have found:", then, once the egg has burst, ZEZOR's name.
-            self.wait_pixels("the level-complete title", {(215, 25 - SCREEN_TITLE_SIZE): TITLE_YELLOW})
-            self.wait_pixels("the pet's name",
-                             {first_glyph(NAME_SIZE, "ZEZOR the Momma Fish", 260): TITLE_YELLOW})
+            self.wait_texts("the level-complete title",
+                            [(SCREEN_TITLE_SIZE, "You have found:", 215, 25 - SCREEN_TITLE_SIZE, TITLE_YELLOW)])
+            self.wait_texts("the pet's name", [centred(NAME_SIZE, "ZEZOR the Momma Fish", 260, TITLE_YELLOW)])
 
             # Continue, clicked until it is taken: the pet selection, with
             # three pets to choose.
             def try_continue():
                 e2e.click(d, wid, 318, 459)
                 png = self.screen_frame()
-                return png is not None and all(
-                    e2e.pixel(png, x, y) == c for (x, y), c in self.more_pets_label("Choose 3 more pets").items())
+                return png is not None and shows(png, *self.more_pets_label("Choose 3 more pets"))
             e2e.wait_for(try_continue, timeout=20, interval=0.3, what="the pet selection")
             self.assertEqual(e2e.window_title(wid, d), "DuzeVuvivovu")
 
             # Each click on a found pet chooses it.
             e2e.click(d, wid, 70, 80)  # DEVUZU
-            self.wait_pixels("two more pets", self.more_pets_label("Choose 2 more pets"))
+            self.wait_texts("two more pets", [self.more_pets_label("Choose 2 more pets")])
             e2e.click(d, wid, 70, 165)  # VARA
-            self.wait_pixels("one more pet", self.more_pets_label("Choose 1 more pet"))
+            self.wait_texts("one more pet", [self.more_pets_label("Choose 1 more pet")])
             e2e.click(d, wid, 70, 250)  # DUROR
-            x, y = first_glyph(SMALL_SIZE, "Choose 1 more pet", 75)
-            e2e.wait_for(lambda: (png := self.screen_frame()) and e2e.pixel(png, x, y) != WHITE,
-                         what="the label gone")
+            label = self.more_pets_label("Choose 1 more pet")
+            e2e.wait_for(lambda: (png := self.screen_frame()) and not shows(png, *label), what="the label gone")
 
             # Continue with three pets starts the last level of the tank.
             self.wait_title(d, wid, "DuzeVuvivovu \u2014 tank 1-5", action=lambda: e2e.click(d, wid, 318, 264))
@@ -115,32 +118,33 @@ class Screens(unittest.TestCase):
         with e2e.Display() as d:
             proc, wid = self.start(d, "--level", "6")
             self.assertEqual(e2e.window_title(wid, d), "DuzeVuvivovu")
-            self.wait_pixels("the pet selection", {
-                (215, 25 - SCREEN_TITLE_SIZE): TITLE_YELLOW,
-                **self.more_pets_label("Choose 3 more pets"),
-            })
+            self.wait_texts("the pet selection", [
+                (SCREEN_TITLE_SIZE, "Choose Your Pets", 215, 25 - SCREEN_TITLE_SIZE, TITLE_YELLOW),
+                self.more_pets_label("Choose 3 more pets"),
+            ])
 
             e2e.click(d, wid, 70, 415)  # VOZO
             e2e.click(d, wid, 70, 165)  # VARA
-            self.wait_pixels("one more pet", self.more_pets_label("Choose 1 more pet"))
+            self.wait_texts("one more pet", [self.more_pets_label("Choose 1 more pet")])
 
             # Continue with two pets asks first; the question's YES label
             # stands by the button label rule in its button at (179, 283).
             yes_w = text_width(BUTTON_SIZE, "YES")
-            yes_label = (179 + (134 - yes_w) // 2 - 2, 283 + (33 + 7) // 2 - BUTTON_SIZE)
+            yes_label = (BUTTON_SIZE, "YES", 179 + (134 - yes_w) // 2 - 2, 283 + (33 + 7) // 2 - BUTTON_SIZE,
+                         BUTTON_LABEL)
             e2e.click(d, wid, 318, 264)
-            self.wait_pixels("the question", {yes_label: BUTTON_LABEL})
+            self.wait_texts("the question", [yes_label])
 
             # NO closes it and the choice goes on.
             e2e.click(d, wid, 388, 299)
-            e2e.wait_for(lambda: (png := self.screen_frame()) and e2e.pixel(png, *yes_label) != BUTTON_LABEL,
+            e2e.wait_for(lambda: (png := self.screen_frame()) and not shows(png, *yes_label),
                          what="the question closed")
             time.sleep(0.3)
             self.assertEqual(e2e.window_title(wid, d), "DuzeVuvivovu")
 
             # Asked again, YES starts tank 2 with the two pets.
             e2e.click(d, wid, 318, 264)
-            self.wait_pixels("the question again", {yes_label: BUTTON_LABEL})
+            self.wait_texts("the question again", [yes_label])
             self.wait_title(d, wid, "DuzeVuvivovu \u2014 tank 2-1", action=lambda: e2e.click(d, wid, 246, 299))
             self.finish(d, proc, wid)
 

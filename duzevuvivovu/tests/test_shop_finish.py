@@ -7,10 +7,10 @@ import subprocess
 import unittest
 
 import e2e
-from session import glyph_spans, text_width
+from session import glyph_spans, money_shown, text_width
 
-# The generated status font (size 12): each glyph a solid rectangle 12 high,
-# as wide as 6 + the byte modulo 3, advancing one more. The money text is
+# The generated status font (size 12): each glyph advances 7 + the byte
+# modulo 3, its letter drawn in the columns before the last. The money text is
 # drawn at (619 - canvas width, 36) with a margin of 4 inside its canvas,
 # tinted (180, 255, 90).
 MONEY_COLOUR = (180, 255, 90, 255)
@@ -19,6 +19,10 @@ PRICE_COLOUR = (110, 250, 110, 255)
 
 # The egg piece's bar slot on tank 1 (slot 6): x 436, 58 wide, rows 3 to 62.
 EGG_SLOT = (436, 3, 58, 60)
+
+
+def near(colour, other, tolerance):
+    return all(abs(a - b) <= tolerance for a, b in zip(colour, other))
 
 
 def money_spans(text):
@@ -59,21 +63,20 @@ class ShopFinish(unittest.TestCase):
                                   what="frames of the running board")
             png = e2e.read_png(os.path.join(self.dumps, frames[-1]))
 
-            # The money display reads 10000: the glyph columns of "10000" in
-            # the money colour, the columns between them not.
-            spans = money_spans("10000")
-            for start, end in spans:
-                for x in range(start, end):
-                    for y in (40, 45, 51):
-                        self.assertEqual(e2e.pixel(png, x, y), MONEY_COLOUR, (x, y))
-            for (_, end), (start, _) in zip(spans, spans[1:]):
-                self.assertNotEqual(e2e.pixel(png, end, 45), MONEY_COLOUR, end)
-            self.assertNotEqual(e2e.pixel(png, spans[0][0] - 1, 45), MONEY_COLOUR)
-            self.assertNotEqual(e2e.pixel(png, spans[-1][1], 45), MONEY_COLOUR)
+            # The money display reads 10000: a letter in the money colour in
+            # the columns of each glyph, none between them, and the four
+            # zeros drawn alike.
+            self.assertTrue(money_shown(png, 10000))
+            zeros = [[tuple(e2e.pixel(png, x, y) == MONEY_COLOUR for x in range(start, end))
+                      for y in range(38, 54)] for start, end in money_spans("10000")[1:]]
+            self.assertTrue(any(any(row) for row in zeros[0]))
+            self.assertEqual(zeros[1:], zeros[:1] * 3)
 
-            # The egg-piece slot shows its price label under its button.
+            # The egg-piece slot shows its price label under its button, its
+            # letters lightened a little where the button's reflection lies
+            # over them.
             x0, _, w, _ = EGG_SLOT
-            self.assertTrue(any(e2e.pixel(png, x, y) == PRICE_COLOUR
+            self.assertTrue(any(near(e2e.pixel(png, x, y), PRICE_COLOUR, 35)
                                 for x in range(x0, x0 + w) for y in range(44, 62)),
                             "no price label under the egg-piece slot")
 

@@ -3,9 +3,10 @@ title screen: the tank, its two guppies and the food dropped by a click,
 found in the dumped frames by the shapes that the test-data generator
 draws.
 
-The generator draws every sprite cell as an oval with a square eye of
-(30, 30, 30) whose side is an eighth of the cell: 10 pixels for the 80 x 80
-fish, 9 for the 72 x 72 coins and 5 for the 40 x 40 food pellets. A
+The generator draws a fish as a creature and most other sprite cells as an
+oval, each with a square eye of (30, 30, 30) whose side is an eighth of the
+cell: 10 pixels for the 80 x 80 fish, 9 for the 72 x 72 coins and 5 for the
+40 x 40 food pellets. A
 backdrop is one colour with three rectangles of the inverse colour; the
 title screen's and the tank's backdrops differ in colour."""
 

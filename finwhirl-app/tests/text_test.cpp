@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <filesystem>
 #include <limits>
@@ -412,6 +414,75 @@ TEST(LoadFontSet, ARoleOfSeveralFontsNeedsAllOfThem) {
     EXPECT_TRUE(set.dialog_fonts.has_value());
     EXPECT_TRUE(set.label_font.has_value());
     EXPECT_TRUE(set.status_font.has_value());
+}
+
+// The generated fonts draw letters: every printable character but the space
+// inks some pixels, the letters of each font differ from one another, the
+// outline fonts ring every white pixel with black, and the hint line's
+// backing layer is its face grown by a pixel when both are drawn at the same
+// point.
+TEST(LoadFontSet, TheGeneratedFontsDrawLettersThatLineUpWithTheirLayers) {
+    FontDir d("set_letters");
+    gendata::write_fonts(d.dir);
+    const finwhirl::app::FontSet set = finwhirl::app::load_font_set(d.dir);
+    ASSERT_TRUE(set.status_font && set.dialog_fonts && set.screen_fonts && set.small_font &&
+                set.outline_font && set.message_fonts);
+    const struct {
+        const BitmapFont* font;
+        bool outlined;
+    } fonts[] = {
+        {&*set.status_font, false},          {&(*set.dialog_fonts)[0], true}, {&(*set.dialog_fonts)[1], true},
+        {&(*set.dialog_fonts)[2], true},     {&(*set.screen_fonts)[0], true}, {&*set.small_font, false},
+        {&*set.outline_font, true},          {&(*set.message_fonts)[1], false},
+    };
+    for (const auto& f : fonts) {
+        const BitmapFont& font = *f.font;
+        const std::string name = font.layer.image_name.value_or("");
+        std::vector<PixelImage> letters;
+        for (int c = 33; c < 127; ++c) {
+            const Glyph& g = font.layer.glyphs.at(static_cast<uint8_t>(c));
+            const PixelImage glyph = vexo::crop_image(font.layer_image, static_cast<uint32_t>(g.rect_x),
+                                                      static_cast<uint32_t>(g.rect_y),
+                                                      static_cast<uint32_t>(g.rect_width),
+                                                      static_cast<uint32_t>(g.rect_height));
+            const bool inked = std::any_of(glyph.pixels.begin(), glyph.pixels.end(),
+                                           [](const Pixel& p) { return p.a == 255; });
+            EXPECT_TRUE(inked) << name << " " << static_cast<char>(c);
+            if (std::isalpha(c)) letters.push_back(glyph);
+            if (!f.outlined) continue;
+            for (uint32_t y = 0; y < glyph.height; ++y) {
+                for (uint32_t x = 0; x < glyph.width; ++x) {
+                    if (at(glyph, x, y) != Pixel{255, 255, 255, 255}) continue;
+                    const bool ringed = x > 0 && y > 0 && x + 1 < glyph.width && y + 1 < glyph.height &&
+                                        at(glyph, x - 1, y).a == 255 && at(glyph, x + 1, y).a == 255 &&
+                                        at(glyph, x, y - 1).a == 255 && at(glyph, x, y + 1).a == 255;
+                    EXPECT_TRUE(ringed) << name << " " << static_cast<char>(c) << " at " << x << ", " << y;
+                }
+            }
+        }
+        for (size_t i = 0; i < letters.size(); ++i)
+            for (size_t j = i + 1; j < letters.size(); ++j)
+                EXPECT_NE(letters[i], letters[j]) << name << " letters " << i << " and " << j;
+    }
+
+    const BitmapFont& back = (*set.message_fonts)[0];
+    const BitmapFont& face = (*set.message_fonts)[1];
+    PixelImage behind = vexo::new_pixel_image(300, 30), front = vexo::new_pixel_image(300, 30);
+    finwhirl::app::draw_text(back, behind, "Welcome, Finwhirl! 0123456789", 3, 20, 0xFFFFFF);
+    finwhirl::app::draw_text(face, front, "Welcome, Finwhirl! 0123456789", 3, 20, 0xFFFFFF);
+    // The backing layer is the face grown by one pixel every way: it covers
+    // each face pixel and its eight neighbours, and nothing farther.
+    size_t face_pixels = 0;
+    for (uint32_t y = 1; y + 1 < front.height; ++y) {
+        for (uint32_t x = 1; x + 1 < front.width; ++x) {
+            bool near_face = false;
+            for (uint32_t ny = y - 1; ny <= y + 1; ++ny)
+                for (uint32_t nx = x - 1; nx <= x + 1; ++nx) near_face = near_face || at(front, nx, ny).a != 0;
+            face_pixels += at(front, x, y).a != 0;
+            EXPECT_EQ(at(behind, x, y).a != 0, near_face) << x << ", " << y;
+        }
+    }
+    EXPECT_GT(face_pixels, 100u);
 }
 
 TEST(LoadFontSet, TheMenusAndTheSetReadTheirSharedFilesOnce) {

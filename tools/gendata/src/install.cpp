@@ -14,6 +14,7 @@
 #include "gendata/manifest.hpp"
 #include "gendata/module.hpp"
 #include "gendata/ogg.hpp"
+#include "gendata/sprites.hpp"
 
 namespace gendata {
 
@@ -337,6 +338,8 @@ Pixel draw_pixel(const InstallImage& image, Colour base, uint32_t x, uint32_t y)
         }
         case Shape::Sprite: {
             if (c >= cols || r >= rows) return clear;
+            const Pixel body = cell_colour(base, static_cast<int>(c), static_cast<int>(r));
+            if (const auto p = sprite_cell_pixel(image.id, static_cast<int>(c), body, cw, ch, lx, ly)) return *p;
             const double cx = cw / 2.0, cy = ch / 2.0;
             const double ex = (lx - cx) / (0.42 * cw), ey = (ly - cy) / (0.38 * ch);
             if (ex * ex + ey * ey > 1.0) return clear;
@@ -586,6 +589,7 @@ vexo::PixelImage install_picture(const InstallImage& image) {
             out.pixels[static_cast<size_t>(y) * image.width + x] = p;
         }
     }
+    add_button_label(image.id, out);
     if (image.mask == MaskKind::MaskOnly) {
         for (Pixel& p : out.pixels) p = Pixel{255, 255, 255, p.a};
     }

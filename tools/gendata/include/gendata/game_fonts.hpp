@@ -1,7 +1,8 @@
 #pragma once
-// The game's fonts and menu pictures made from code: a descriptor and a
-// glyph image for every font file that the program loads, each glyph a solid
-// white rectangle, and plain pictures for the menus and dialogs.
+// The game's fonts and menu pictures made from code: the synthetic font of
+// the tests, whose glyphs are solid white rectangles; a descriptor and a
+// glyph image for every font file that the program loads, whose glyphs are
+// letters; and plain pictures for the menus and dialogs.
 
 #include <cstdint>
 #include <filesystem>
@@ -31,8 +32,21 @@ vexo::PixelImage glyph_sheet(const FontSpec& font);
 void write_font(const std::filesystem::path& dir, std::string_view path, const FontSpec& font);
 
 // Every descriptor file that the program loads ("data/ContinuumBold12.txt",
-// ...), each with the font of its point size.
+// ...) with its glyph image. Each font has the metrics of sized_font_spec
+// for its point size (ascent, advances, kerning), so texts take the same
+// room; its glyphs are the letters of "gendata/letters.hpp" stretched to the
+// size, bold from 12 up, drawn centred in the columns of their advance less
+// one. The "outline" fonts draw white letters in a black outline, the
+// "outback" font the letters grown by a pixel (the layer behind
+// ContinuumBold14, which leaves the same one-pixel margin); the others
+// plain white letters.
 void write_fonts(const std::filesystem::path& dir);
+
+// The labels that the game's pictures carry themselves: "Menu" on the
+// board's options button ("IMAGE_OPTIONSBUTTON", "IMAGE_OPTIONSBUTTOND") and
+// on the menu bar ("IMAGE_MENUBAR"), which also shows the button there, at
+// (525, 3, 101, 29). Other pictures are left as they are.
+void add_button_label(std::string_view id, vexo::PixelImage& picture);
 
 // The menu pictures by manifest id ("IMAGE_DIALOG" 60 x 300 in three bands
 // of slices, "IMAGE_DIALOGBUTTON" a strip of three grey frames, the selector

@@ -4,9 +4,9 @@
 //
 // It holds every image, sound and music module that the game looks up, with
 // the sizes and cell grids that the screens draw them by. Pictures are plain
-// coloured shapes (a sprite cell is an ellipse with an eye, a button a
-// rounded box, a background flat bands) so that composed frames show
-// recognisable pixels. Images come as JPEG files with mask files, PNG and
+// coloured shapes (a fish, pet or alien a creature with a tail and an eye,
+// other sprite cells an ellipse with an eye, a button a rounded box, a
+// background flat bands) so that composed frames show recognisable pixels. Images come as JPEG files with mask files, PNG and
 // GIF; sounds as Ogg Vorbis and Sun AU (mu-law and 16-bit linear).
 
 #include <cstdint>
@@ -59,7 +59,8 @@ enum class MaskKind : uint8_t {
 // What is drawn in the picture.
 enum class Shape : uint8_t {
     Backdrop,  // opaque flat bands and a few boxes
-    Sprite,    // per cell an ellipse with an eye on its right, clear outside
+    Sprite,    // per cell a picture of "gendata/sprites.hpp", else an ellipse
+               // with an eye on its right; clear outside
     Buttons,   // per cell a rounded box with a darker rim, clear corners
     Panel,     // one rounded box with a wide rim (nine-slice pictures)
     Glow,      // a half-transparent soft band (additive pictures)
