@@ -626,21 +626,25 @@ void compare_frames() {
 // ---------------------------------------------------------------------------
 // Interleaved rounds
 //
-// Each round composes a few frames with each side in turn, starting with a
-// different side each round, so that all sides meet the same load of a shared
-// machine. A side's figure is the median over rounds of its CPU time per
-// frame; the ratio is the median of the ratios within each round.
+// The compositor meets each set-up in rounds of its own: each round composes
+// a few frames with one side, then with the other, the first side changing
+// from round to round, so that both meet the same load of a shared machine.
+// A side's figure is the median over rounds of its CPU time per frame; the
+// ratio is the median of the ratios within each round. The weak set-up runs
+// in separate rounds as its premultiplied copies of whole sheets would
+// otherwise crowd the other two sides out of the caches.
 
 constexpr int kFramesPerRound = 8;
 constexpr int kRounds = 150;
 
-enum Side { kCompositor, kStrong, kWeak, kSides };
-constexpr const char* kSideNames[kSides] = {"compose_frame", "pixman, strong set-up", "pixman, weak set-up"};
+enum Peer { kStrong, kWeak, kPeers };
+constexpr const char* kPeerNames[kPeers] = {"pixman, strong set-up", "pixman, weak set-up"};
 
+// Per peer: the times per frame of each round, the compositor's and the peer's.
 struct Samples {
-    std::vector<double> cpu[kSides], wall[kSides];
+    std::vector<double> cpu[2], wall[2];
 };
-Samples samples;
+Samples samples[kPeers];
 
 double thread_cpu_us() {
     timespec ts{};
@@ -652,71 +656,72 @@ double wall_us() {
     return std::chrono::duration<double, std::micro>(now).count();
 }
 
-void BM_interleaved_rounds(benchmark::State& state) {
+void BM_rounds(benchmark::State& state, Peer peer) {
     const Scene& s = scene();
     PixelImage ours;
-    StrongScene strong;
-    prepare_strong(s, strong);
-    WeakScene weak;
-    prepare_weak(s, weak);
+    std::unique_ptr<StrongScene> strong;
+    std::unique_ptr<WeakScene> weak;
+    if (peer == kStrong) {
+        strong = std::make_unique<StrongScene>();
+        prepare_strong(s, *strong);
+    } else {
+        weak = std::make_unique<WeakScene>();
+        prepare_weak(s, *weak);
+    }
     auto run = [&](int side) {
-        switch (side) {
-        case kCompositor:
+        if (side == 0) {
             finwhirl::app::compose_frame_into(s.list, s.sheets, ours);
             benchmark::DoNotOptimize(ours.pixels.data());
-            break;
-        case kStrong:
-            compose_strong(strong);
-            benchmark::DoNotOptimize(strong.frame_bits.data());
-            break;
-        default:
-            compose_weak(weak);
-            benchmark::DoNotOptimize(weak.frame_bits.data());
-            break;
+        } else if (strong) {
+            compose_strong(*strong);
+            benchmark::DoNotOptimize(strong->frame_bits.data());
+        } else {
+            compose_weak(*weak);
+            benchmark::DoNotOptimize(weak->frame_bits.data());
         }
         benchmark::ClobberMemory();
     };
-    for (int side = 0; side < kSides; ++side) run(side);  // warm caches and allocations
-    samples = {};
+    run(0);  // warm caches and allocations
+    run(1);
+    Samples& out = samples[peer];
+    out = {};
     int round = 0;
     for (auto _ : state) {
-        for (int i = 0; i < kSides; ++i) {
-            const int side = (round + i) % kSides;
+        for (int i = 0; i < 2; ++i) {
+            const int side = (round + i) % 2;
             const double cpu0 = thread_cpu_us(), wall0 = wall_us();
             for (int f = 0; f < kFramesPerRound; ++f) run(side);
-            samples.cpu[side].push_back((thread_cpu_us() - cpu0) / kFramesPerRound);
-            samples.wall[side].push_back((wall_us() - wall0) / kFramesPerRound);
+            out.cpu[side].push_back((thread_cpu_us() - cpu0) / kFramesPerRound);
+            out.wall[side].push_back((wall_us() - wall0) / kFramesPerRound);
         }
         ++round;
     }
 }
-BENCHMARK(BM_interleaved_rounds)->Unit(benchmark::kMillisecond)->Iterations(kRounds);
+BENCHMARK_CAPTURE(BM_rounds, strong, kStrong)->Unit(benchmark::kMillisecond)->Iterations(kRounds);
+BENCHMARK_CAPTURE(BM_rounds, weak, kWeak)->Unit(benchmark::kMillisecond)->Iterations(kRounds);
 
 double quantile(std::vector<double> v, double q) {
     std::sort(v.begin(), v.end());
     return v[size_t(std::lround(q * double(v.size() - 1)))];
 }
 
-std::vector<double> ratios(const std::vector<double>& a, const std::vector<double>& b) {
-    std::vector<double> r(a.size());
-    for (size_t i = 0; i < a.size(); ++i) r[i] = a[i] / b[i];
-    return r;
-}
-
 void print_summary() {
-    const size_t rounds = samples.cpu[kCompositor].size();
-    if (rounds == 0) return;
-    std::printf("%zu rounds of %d frames per side, sides in turn (CPU time of one thread; wall in brackets)\n",
-                rounds, kFramesPerRound);
-    for (int side = 0; side < kSides; ++side) {
-        std::printf("  %-22s median %7.1f us/frame, quartiles %7.1f .. %7.1f  (wall %7.1f)\n", kSideNames[side],
-                    quantile(samples.cpu[side], 0.5), quantile(samples.cpu[side], 0.25),
-                    quantile(samples.cpu[side], 0.75), quantile(samples.wall[side], 0.5));
-    }
-    for (int peer : {kStrong, kWeak}) {
-        const std::vector<double> r = ratios(samples.cpu[kCompositor], samples.cpu[peer]);
+    for (int peer = 0; peer < kPeers; ++peer) {
+        const Samples& got = samples[peer];
+        const size_t rounds = got.cpu[0].size();
+        if (rounds == 0) continue;
+        std::printf("against %s: %zu rounds of %d frames per side (CPU time of one thread; wall in brackets)\n",
+                    kPeerNames[peer], rounds, kFramesPerRound);
+        const char* names[2] = {"compose_frame", kPeerNames[peer]};
+        for (int side = 0; side < 2; ++side) {
+            std::printf("  %-22s median %7.1f us/frame, quartiles %7.1f .. %7.1f  (wall %7.1f)\n", names[side],
+                        quantile(got.cpu[side], 0.5), quantile(got.cpu[side], 0.25),
+                        quantile(got.cpu[side], 0.75), quantile(got.wall[side], 0.5));
+        }
+        std::vector<double> r(rounds);
+        for (size_t i = 0; i < rounds; ++i) r[i] = got.cpu[0][i] / got.cpu[1][i];
         std::printf("ratio compose_frame / %s: %.3f (rounds: quartiles %.3f .. %.3f, min %.3f, max %.3f)\n",
-                    kSideNames[peer], quantile(r, 0.5), quantile(r, 0.25), quantile(r, 0.75), quantile(r, 0.0),
+                    kPeerNames[peer], quantile(r, 0.5), quantile(r, 0.25), quantile(r, 0.75), quantile(r, 0.0),
                     quantile(r, 1.0));
     }
 }
