@@ -573,7 +573,8 @@ void draw_sprite(vexo::PixelImage& frame, const SpriteItem& item, const SpriteGe
 
     // The source columns that a drawn row reads and how many source rows lie
     // kRowsAhead drawn rows on: the rows are fetched that far ahead of their
-    // use, as a cell's rows lie far apart in its sheet.
+    // use, as a cell's rows lie far apart in its sheet. (Fetching the frame's
+    // rows ahead as well measured slower.)
     int64_t read_first = 0, read_count = int64_t(n);
     if (mode == Columns::run) {
         read_first = run_start;
@@ -586,17 +587,13 @@ void draw_sprite(vexo::PixelImage& frame, const SpriteItem& item, const SpriteGe
     constexpr int64_t kRowsAhead = 4;
     const uint64_t rows_ahead = (kRowsAhead * ch + dh - 1) / dh;
 
+    const uint64_t first_row = uint64_t(g.top) + row_quot;
+    for (uint64_t i = 0; i < rows_ahead && first_row + i < image_h; ++i) {
+        prefetch_pixels(src_pixels + (first_row + i) * image_w + read_first, size_t(read_count));
+    }
+
     uint64_t gathered_row = std::numeric_limits<uint64_t>::max();
     uint8_t* dst = frame_at(frame, item.x + cols.begin, item.y + rows.begin);
-    {
-        const uint64_t first_row = uint64_t(g.top) + row_quot;
-        for (uint64_t i = 0; i < rows_ahead && first_row + i < image_h; ++i) {
-            prefetch_pixels(src_pixels + (first_row + i) * image_w + read_first, size_t(read_count));
-        }
-        for (int64_t i = 0; i < kRowsAhead && rows.begin + i < rows.end; ++i) {
-            prefetch_pixels(reinterpret_cast<const vexo::Pixel*>(dst) + i * kFrameW, n);
-        }
-    }
     for (int64_t r = rows.begin; r < rows.end; ++r, dst += kFrameW * 4) {
         const uint64_t src_row = uint64_t(g.top) + row_quot;
         row_quot += row_step_quot;
@@ -609,9 +606,6 @@ void draw_sprite(vexo::PixelImage& frame, const SpriteItem& item, const SpriteGe
         const vexo::Pixel* line = src_pixels + src_row * image_w;
         const uint64_t ahead = std::min(src_row + rows_ahead, image_h - 1);
         prefetch_pixels(src_pixels + ahead * image_w + read_first, size_t(read_count));
-        if (r + kRowsAhead < rows.end) {
-            prefetch_pixels(reinterpret_cast<const vexo::Pixel*>(dst) + kRowsAhead * kFrameW, n);
-        }
         const vexo::Pixel* src = scratch.row;
         if (mode == Columns::run) {
             src = line + run_start;
