@@ -292,6 +292,17 @@ struct PixmanScene {
     std::vector<uint32_t> frame_bits = std::vector<uint32_t>(640 * 480);
     pixman_image_t* frame =
         images.keep(pixman_image_create_bits(PIXMAN_a8b8g8r8, 640, 480, frame_bits.data(), 640 * 4));
+    std::map<const PixelImage*, PixmanBuffer*> premultiplied;
+
+    // An image premultiplied whole, once.
+    PixmanBuffer* premultiplied_of(const PixelImage& img) {
+        auto& b = premultiplied[&img];
+        if (!b) {
+            buffers.push_back(std::make_unique<PixmanBuffer>(premultiply(img)));
+            b = buffers.back().get();
+        }
+        return b;
+    }
 };
 
 // ---- The weak set-up -------------------------------------------------------
@@ -315,15 +326,6 @@ struct WeakItem {
 using WeakScene = PixmanScene<WeakItem>;
 
 void prepare_weak(const Scene& scene, WeakScene& ps) {
-    std::map<const PixelImage*, PixmanBuffer*> premul;
-    auto buffer_of = [&](const PixelImage& img) {
-        auto& b = premul[&img];
-        if (!b) {
-            ps.buffers.push_back(std::make_unique<PixmanBuffer>(premultiply(img)));
-            b = ps.buffers.back().get();
-        }
-        return b;
-    };
     auto tint_of = [&](WeakItem& it, Tint t, int32_t w, int32_t h) {
         if (t == Tint{}) return;
         const pixman_color_t c{wide(t.r), wide(t.g), wide(t.b), 0xFFFF};
@@ -338,7 +340,7 @@ void prepare_weak(const Scene& scene, WeakScene& ps) {
             const SpriteItem& s = scene.list.sprites[e.index];
             const SpriteSheet* sheet = scene.sheets.find(s.image_id);
             if (!sheet) continue;
-            PixmanBuffer* b = buffer_of(*sheet->sheet_image);
+            PixmanBuffer* b = ps.premultiplied_of(*sheet->sheet_image);
             const int32_t cw = sheet->cell_width, ch = sheet->cell_height;
             uint32_t* cell = b->bits.data() + size_t(s.row) * ch * b->width + size_t(s.column) * cw;
             it.src = ps.images.keep(pixman_image_create_bits(PIXMAN_a8b8g8r8, cw, ch, cell, int(b->width * 4)));
@@ -360,7 +362,7 @@ void prepare_weak(const Scene& scene, WeakScene& ps) {
             tint_of(it, s.tint, cw, ch);
         } else {
             const BitmapItem& bm = scene.list.bitmaps[e.index];
-            PixmanBuffer* b = buffer_of(*bm.canvas);
+            PixmanBuffer* b = ps.premultiplied_of(*bm.canvas);
             it.src = ps.images.keep(pixman_image_create_bits(PIXMAN_a8b8g8r8, int(b->width), int(b->height),
                                                              b->bits.data(), int(b->width * 4)));
             it.w = int32_t(b->width);
@@ -391,13 +393,15 @@ void compose_weak(WeakScene& ps) {
 
 // ---- The strong set-up -----------------------------------------------------
 //
-// What a pixman user who caches does: every cell a sprite draws is cut out
-// once, already tinted and mirrored, and premultiplied; cells and canvases
-// whose every pixel is opaque are declared x8b8g8r8, so that pixman takes its
-// copying paths (the frame stays a8b8g8r8: declared x8b8g8r8 it composes
-// more slowly, by about a tenth on the machine measured); a scaled item gets its own image
-// header with a positive scale set once; only the item opacity (a solid
-// mask) and the blending remain for each frame.
+// What a pixman user who caches does: the sheets and canvases premultiplied
+// once; every tinted or mirrored cell cut out once, already tinted and
+// mirrored, so that no frame tints and no transform mirrors; plain cells
+// drawn straight from their premultiplied sheet; cells and canvases whose
+// every pixel is opaque declared x8b8g8r8, so that pixman takes its copying
+// paths (the frame stays a8b8g8r8: declared x8b8g8r8 it composed more slowly
+// on the machine measured); a scaled item given its own image header with a
+// positive scale set once. Only the item opacity (a solid mask) and the
+// blending remain for each frame.
 //
 // pixman samples a scaled image at the centre of each drawn pixel and takes
 // the source pixel that the centre falls in (a centre on an edge goes to the
@@ -457,11 +461,19 @@ PixmanBuffer prepared_cell(const PixelImage& sheet, uint32_t left, uint32_t top,
     return b;
 }
 
-bool opaque(const PixmanBuffer& b) {
-    return std::all_of(b.bits.begin(), b.bits.end(), [](uint32_t v) { return (v >> 24) == 255; });
+// Whether every pixel of a w x h rectangle of premultiplied pixels, rows
+// `stride` pixels apart, is opaque.
+bool opaque(const uint32_t* bits, uint32_t w, uint32_t h, uint32_t stride) {
+    for (uint32_t y = 0; y < h; ++y)
+        for (uint32_t x = 0; x < w; ++x)
+            if ((bits[size_t(y) * stride + x] >> 24) != 255) return false;
+    return true;
 }
 
-void prepare_strong(const Scene& scene, StrongScene& ps) {
+// With `cut_every_cell`, plain cells are cut out of their sheets too, so that
+// each cell's rows lie one after another: a set-up stronger than the one
+// asked for, which shows what the layout of the pixels alone is worth.
+void prepare_strong(const Scene& scene, StrongScene& ps, bool cut_every_cell) {
     using CellKey = std::tuple<const PixelImage*, uint32_t, uint32_t, bool, uint8_t, uint8_t, uint8_t>;
     std::map<CellKey, PixmanBuffer*> cells;
     auto cell_of = [&](const PixelImage& img, uint32_t left, uint32_t top, uint32_t w, uint32_t h, bool mirror,
@@ -474,11 +486,12 @@ void prepare_strong(const Scene& scene, StrongScene& ps) {
         }
         return b;
     };
-    auto image_of = [&](PixmanBuffer& b) {
-        return ps.images.keep(pixman_image_create_bits(opaque(b) ? PIXMAN_x8b8g8r8 : PIXMAN_a8b8g8r8,
-                                                       int(b.width), int(b.height), b.bits.data(),
-                                                       int(b.width * 4)));
+    auto image_of = [&](uint32_t* bits, uint32_t w, uint32_t h, uint32_t stride) {
+        return ps.images.keep(pixman_image_create_bits(opaque(bits, w, h, stride) ? PIXMAN_x8b8g8r8
+                                                                                  : PIXMAN_a8b8g8r8,
+                                                       int(w), int(h), bits, int(stride * 4)));
     };
+    auto cut_image = [&](PixmanBuffer& b) { return image_of(b.bits.data(), b.width, b.height, b.width); };
 
     for (const DrawEntry& e : draw_order(scene.list)) {
         StrongItem it;
@@ -486,9 +499,16 @@ void prepare_strong(const Scene& scene, StrongScene& ps) {
             const SpriteItem& s = scene.list.sprites[e.index];
             const SpriteSheet* sheet = scene.sheets.find(s.image_id);
             if (!sheet) continue;
+            const PixelImage& img = *sheet->sheet_image;
             const int32_t cw = sheet->cell_width, ch = sheet->cell_height;
-            it.src = image_of(*cell_of(*sheet->sheet_image, uint32_t(s.column * cw), uint32_t(s.row * ch),
-                                       uint32_t(cw), uint32_t(ch), s.mirror, s.tint));
+            const uint32_t left = uint32_t(s.column * cw), top = uint32_t(s.row * ch);
+            if (cut_every_cell || s.mirror || s.tint != Tint{}) {
+                it.src = cut_image(*cell_of(img, left, top, uint32_t(cw), uint32_t(ch), s.mirror, s.tint));
+            } else {
+                PixmanBuffer& b = *ps.premultiplied_of(img);
+                it.src = image_of(b.bits.data() + size_t(top) * b.width + left, uint32_t(cw), uint32_t(ch),
+                                  b.width);
+            }
             it.w = s.size ? s.size->width : cw;
             it.h = s.size ? s.size->height : ch;
             it.x = s.x;
@@ -506,7 +526,8 @@ void prepare_strong(const Scene& scene, StrongScene& ps) {
         } else {
             const BitmapItem& bm = scene.list.bitmaps[e.index];
             const PixelImage& c = *bm.canvas;
-            it.src = image_of(*cell_of(c, 0, 0, c.width, c.height, false, bm.tint));
+            it.src = cut_image(bm.tint != Tint{} ? *cell_of(c, 0, 0, c.width, c.height, false, bm.tint)
+                                                 : *ps.premultiplied_of(c));
             it.w = it.cell_w = int32_t(c.width);
             it.h = it.cell_h = int32_t(c.height);
             it.x = round_position(bm.x);
@@ -595,12 +616,13 @@ void compare_frames() {
     PixelImage ours;
     finwhirl::app::compose_frame_into(s.list, s.sheets, ours);
     StrongScene strong;
-    prepare_strong(s, strong);
+    prepare_strong(s, strong, false);
     compose_strong(strong);
     const SamplingCheck sampling = check_sampling(strong);
     const FrameDifference d = difference(ours, strong.frame_bits);
     const double n = double(ours.pixels.size());
-    std::printf("frame: %zu sprites, %zu canvases, %zu cells prepared for the strong set-up\n",
+    std::printf("frame: %zu sprites, %zu canvases; the strong set-up holds %zu premultiplied images "
+                "(sheets, canvases, tinted or mirrored cells)\n",
                 s.list.sprites.size(), s.list.bitmaps.size(), strong.buffers.size());
     std::printf("sampling: %zu of %zu pixels of the %zu scaled items taken from another source pixel "
                 "by pixman\n",
@@ -614,6 +636,11 @@ void compare_frames() {
                     "premultiplied colours (each premultiplied with rounding) and rounds its products / 255, "
                     "the compositor blends straight colours and truncates each / 255\n");
     }
+    StrongScene cut_out;
+    prepare_strong(s, cut_out, true);
+    compose_strong(cut_out);
+    std::printf("every cell cut out: %s frame as the strong set-up\n",
+                cut_out.frame_bits == strong.frame_bits ? "the same" : "NOT the same");
     WeakScene weak;
     prepare_weak(s, weak);
     compose_weak(weak);
@@ -637,8 +664,9 @@ void compare_frames() {
 constexpr int kFramesPerRound = 8;
 constexpr int kRounds = 150;
 
-enum Peer { kStrong, kWeak, kPeers };
-constexpr const char* kPeerNames[kPeers] = {"pixman, strong set-up", "pixman, weak set-up"};
+enum Peer { kStrong, kCutOut, kWeak, kPeers };
+constexpr const char* kPeerNames[kPeers] = {"pixman, strong set-up", "pixman, every cell cut out",
+                                            "pixman, weak set-up"};
 
 // Per peer: the times per frame of each round, the compositor's and the peer's.
 struct Samples {
@@ -661,9 +689,9 @@ void BM_rounds(benchmark::State& state, Peer peer) {
     PixelImage ours;
     std::unique_ptr<StrongScene> strong;
     std::unique_ptr<WeakScene> weak;
-    if (peer == kStrong) {
+    if (peer != kWeak) {
         strong = std::make_unique<StrongScene>();
-        prepare_strong(s, *strong);
+        prepare_strong(s, *strong, peer == kCutOut);
     } else {
         weak = std::make_unique<WeakScene>();
         prepare_weak(s, *weak);
@@ -698,6 +726,7 @@ void BM_rounds(benchmark::State& state, Peer peer) {
     }
 }
 BENCHMARK_CAPTURE(BM_rounds, strong, kStrong)->Unit(benchmark::kMillisecond)->Iterations(kRounds);
+BENCHMARK_CAPTURE(BM_rounds, cut_out, kCutOut)->Unit(benchmark::kMillisecond)->Iterations(kRounds);
 BENCHMARK_CAPTURE(BM_rounds, weak, kWeak)->Unit(benchmark::kMillisecond)->Iterations(kRounds);
 
 double quantile(std::vector<double> v, double q) {
@@ -714,7 +743,7 @@ void print_summary() {
                     kPeerNames[peer], rounds, kFramesPerRound);
         const char* names[2] = {"compose_frame", kPeerNames[peer]};
         for (int side = 0; side < 2; ++side) {
-            std::printf("  %-22s median %7.1f us/frame, quartiles %7.1f .. %7.1f  (wall %7.1f)\n", names[side],
+            std::printf("  %-26s median %7.1f us/frame, quartiles %7.1f .. %7.1f  (wall %7.1f)\n", names[side],
                         quantile(got.cpu[side], 0.5), quantile(got.cpu[side], 0.25),
                         quantile(got.cpu[side], 0.75), quantile(got.wall[side], 0.5));
         }
