@@ -409,7 +409,8 @@ void compose_weak(WeakScene& ps) {
 // truncated, for drawn column k: the translation moves pixman's centres onto
 // k * cell / drawn plus half a drawn pixel's share of a source pixel, which
 // lands in the same source pixel while the fixed-point error of the scale,
-// at most drawn * 2^-17, stays below that share.
+// at most drawn * 2^-17, stays below that share, 1 / (2 * drawn): for drawn
+// sizes below 256. check_sampling counts any drawn pixel that misses.
 
 struct StrongItem {
     pixman_image_t* src = nullptr;
