@@ -477,6 +477,19 @@ uint8_t* frame_at(vexo::PixelImage& frame, int64_t x, int64_t y) {
     return reinterpret_cast<uint8_t*>(frame.pixels.data() + (y * kFrameW + x));
 }
 
+// Asks for the cache lines of n pixels from p on, ahead of their use.
+inline void prefetch_pixels(const vexo::Pixel* p, size_t n) {
+#if defined(__SSE2__)
+    const char* at = reinterpret_cast<const char*>(p);
+    const char* end = reinterpret_cast<const char*>(p + n);
+    for (; at < end; at += 64) _mm_prefetch(at, _MM_HINT_T0);
+    _mm_prefetch(end - 1, _MM_HINT_T0);
+#else
+    (void)p;
+    (void)n;
+#endif
+}
+
 // Per-frame scratch: the source column of each drawn column and the
 // gathered source pixels of one row.
 struct Scratch {
@@ -558,6 +571,27 @@ void draw_sprite(vexo::PixelImage& frame, const SpriteItem& item, const SpriteGe
     uint64_t row_quot = row_start / dh, row_rem = row_start % dh;
     const uint64_t row_step_quot = ch / dh, row_step_rem = ch % dh;
 
+    // The source columns that a drawn row reads and how many source rows lie
+    // kRowsAhead drawn rows on: the rows are fetched that far ahead of their
+    // use, as a cell's rows lie far apart in its sheet. (Fetching the frame's
+    // rows ahead as well measured slower.)
+    int64_t read_first = 0, read_count = int64_t(n);
+    if (mode == Columns::run) {
+        read_first = run_start;
+    } else if (mode == Columns::reversed_run) {
+        read_first = run_start + 1 - int64_t(n);
+    } else {
+        read_first = std::min(scratch.columns[0], scratch.columns[n - 1]);
+        read_count = int64_t(std::max(scratch.columns[0], scratch.columns[n - 1])) - read_first + 1;
+    }
+    constexpr int64_t kRowsAhead = 4;
+    const uint64_t rows_ahead = (kRowsAhead * ch + dh - 1) / dh;
+
+    const uint64_t first_row = uint64_t(g.top) + row_quot;
+    for (uint64_t i = 0; i < rows_ahead && first_row + i < image_h; ++i) {
+        prefetch_pixels(src_pixels + (first_row + i) * image_w + read_first, size_t(read_count));
+    }
+
     uint64_t gathered_row = std::numeric_limits<uint64_t>::max();
     uint8_t* dst = frame_at(frame, item.x + cols.begin, item.y + rows.begin);
     for (int64_t r = rows.begin; r < rows.end; ++r, dst += kFrameW * 4) {
@@ -570,6 +604,8 @@ void draw_sprite(vexo::PixelImage& frame, const SpriteItem& item, const SpriteGe
         }
         if (src_row >= image_h) break;  // source rows only grow with r
         const vexo::Pixel* line = src_pixels + src_row * image_w;
+        const uint64_t ahead = std::min(src_row + rows_ahead, image_h - 1);
+        prefetch_pixels(src_pixels + ahead * image_w + read_first, size_t(read_count));
         const vexo::Pixel* src = scratch.row;
         if (mode == Columns::run) {
             src = line + run_start;
