@@ -208,7 +208,7 @@ TEST_F(GeneratedInstall, PetIconsAre40By40CutsOfTheirSmallPictures) {
         ASSERT_EQ(icon.height, 40u);
         // The source picture stays in the image map as it was.
         const InstallImage& source = image_named(in().images, "IMAGE_SCL_" + std::string(name));
-        EXPECT_EQ(in().bank.image_map.at(source.id).width, source.width);
+        EXPECT_EQ(in().bank.image_map.at(source.id)->width, source.width);
 
         const PixelImage picture = gendata::install_picture(source);
         if (name == "ZUZ") {
