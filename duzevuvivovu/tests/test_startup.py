@@ -5,6 +5,7 @@ that start get a private display, and their window is closed once it
 appears."""
 
 import os
+import re
 import shutil
 import subprocess
 import tempfile
@@ -48,6 +49,18 @@ class Startup(unittest.TestCase):
         self.assert_ends(self.start(data, "--no-music"), 101,
                          f'load images: Decode {{ path: "{path}", '
                          'source: Format("unrecognised image format") }\n')
+
+    def test_many_small_files_of_huge_pictures_stop_at_the_image_memory_budget(self):
+        # 73 single-colour PNGs of 3500 x 3500 pixels: a few kilobytes each on
+        # disk, 49 MB each decoded; the budget runs out after about twenty.
+        data = self.install("--huge-images", "73")
+        r = self.start(data, "--no-music")
+        self.assertEqual(r.returncode, 101, r.stderr.decode())
+        self.assertEqual(r.stdout, b"")
+        self.assertRegex(r.stderr.decode(),
+                         r'^load images: Decode \{ path: "' + re.escape(os.path.join(data, "images")) +
+                         r'/huge(\d+)\.png", source: Limit\("the images decoded so far exceed the image '
+                         r'memory budget of 1073741824 bytes"\) \}\n$')
 
     def test_missing_sheet_images_are_named_in_table_order_and_start_up_goes_on(self):
         data = self.install("--without-entry", "IMAGE_PEARL", "--without-entry", "IMAGE_ZZZ")

@@ -56,9 +56,12 @@ using LoadedImage = vexo::Result<PixelImage, vexo::ImageError>;
 // The manifest's images decoded by several threads at once, each into its
 // own image, and counted in manifest order against the memory budget as
 // soon as the entries before them are done. An entry is started only while
-// it lies fewer than `window` entries past the first one not yet counted, so
-// that at most `window` decoded images wait beside the counted ones. The
-// first entry in manifest order that fails, or at which the total passes the
+// it lies fewer than `window` entries past the first one not yet counted,
+// and, unless no other is being decoded, only while the budget has room for
+// what is counted, what waits to be counted and one image of the decoders'
+// limit for each decode under way: near the budget the threads take turns,
+// so that the memory held passes the budget by one image at most. The first
+// entry in manifest order that fails, or at which the total passes the
 // budget, ends the work: nothing after it is started, and what was decoded
 // after it is dropped.
 class ImageDecoding {
@@ -79,16 +82,19 @@ public:
             size_t index = 0;
             {
                 std::unique_lock<std::mutex> hold(mutex_);
-                ready_.wait(hold, [&] { return next_ >= end_ || next_ < counted_ + window_; });
+                ready_.wait(hold, [&] { return next_ >= end_ || may_start(); });
                 if (next_ >= end_) return;
                 index = next_++;
+                ++running_;
             }
             LoadedImage image = vexo::load_resource_image(data_dir_, *entries_[index], lookup_);
             std::lock_guard<std::mutex> hold(mutex_);
+            --running_;
+            ready_.notify_all();
             if (index >= end_) continue;  // an earlier entry ended the work
+            if (image.ok()) waiting_bytes_ += ImageBudget::bytes_of(*image);
             results_[index].emplace(std::move(image));
             count_in_order();
-            ready_.notify_all();
         }
     }
 
@@ -98,10 +104,20 @@ public:
     LoadedImage& result(size_t index) { return *results_[index]; }
 
 private:
+    bool may_start() const {
+        if (next_ >= counted_ + window_) return false;
+        if (running_ == 0) return true;
+        ImageBudget room(budget_.limit());
+        return room.take(budget_.used()) && room.take(waiting_bytes_) &&
+               room.take((running_ + 1) * vexo::kImageMemoryLimit);
+    }
+
     void count_in_order() {
         while (counted_ < end_ && results_[counted_]) {
             const LoadedImage& image = *results_[counted_];
-            if (!image.ok() || !budget_.take(ImageBudget::bytes_of(*image))) {
+            const uint64_t bytes = image.ok() ? ImageBudget::bytes_of(*image) : 0;
+            waiting_bytes_ -= bytes;
+            if (!image.ok() || !budget_.take(bytes)) {
                 over_budget_ = image.ok();
                 end_ = counted_;
                 for (size_t later = end_ + 1; later < results_.size(); ++later) results_[later].reset();
@@ -123,6 +139,8 @@ private:
     size_t next_ = 0;     // the next entry to start
     size_t counted_ = 0;  // the entries before it are counted
     size_t end_;          // no entry from here on is needed
+    size_t running_ = 0;  // entries being decoded
+    uint64_t waiting_bytes_ = 0;  // of the decoded entries not yet counted
     bool over_budget_ = false;
 };
 
