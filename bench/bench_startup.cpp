@@ -1,19 +1,27 @@
 // Loads a full-size generated install (hundreds of images, JPEGs with mask
-// files, PNGs and GIFs, and the sounds) through the start-up loading, and, as
-// the bound, decodes every image file of the same install with
-// decode_image_file alone; then prints both times and their ratio.
+// files, PNGs and GIFs, and the sounds) through the start-up loading, and
+// measures it against two references on the same files in the same run:
 //
-// The bound is what the image decoders need for the same files: the
-// start-up loading adds the manifest, the lookups ignoring case, the mask
-// merges, the derived images and the sounds on top of it.
+// - the peer: the same decoders on all cores, every image file of the
+//   install decoded with decode_image_file by as many threads as the
+//   start-up loading uses, taking the files in turn, with nothing else to do
+//   (no order, no budget, no masks merged, no bank);
+// - the bound: the same decoders on one thread, one file after another.
+//
+// The start-up loading adds the manifest, the lookups ignoring case, the
+// mask merges, the derived images, the sounds and the manifest order of its
+// results on top of the decoders. It prints the wall time of each and the
+// ratio of the loading to the peer.
 
 #include <benchmark/benchmark.h>
 
+#include <atomic>
 #include <cstdio>
 #include <filesystem>
 #include <random>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "finwhirl_app/loading.hpp"
@@ -55,6 +63,7 @@ void BM_startup_loading(benchmark::State& state) {
     const Install& in = install();
     std::ostringstream warnings;
     size_t images = 0;
+    uint64_t bytes = 0;
     for (auto _ : state) {
         auto game = finwhirl::app::load_game(in.dir, /*no_music=*/true, warnings);
         if (!game) {
@@ -62,11 +71,42 @@ void BM_startup_loading(benchmark::State& state) {
             return;
         }
         images = game->images.image_map.size();
+        bytes = 0;
+        for (const auto& [id, image] : game->images.image_map) bytes += finwhirl::app::ImageBudget::bytes_of(*image);
         benchmark::DoNotOptimize(game->images.image_map.size());
     }
     state.counters["images"] = static_cast<double>(images);
+    state.counters["decoded_MB"] = static_cast<double>(bytes) / 1e6;
+    state.counters["threads"] = finwhirl::app::decoding_threads();
 }
-BENCHMARK(BM_startup_loading)->Unit(benchmark::kMillisecond)->MinTime(3.0);
+BENCHMARK(BM_startup_loading)->Unit(benchmark::kMillisecond)->MinTime(3.0)->UseRealTime();
+
+void BM_decoders_on_all_cores(benchmark::State& state) {
+    const Install& in = install();
+    const unsigned threads = finwhirl::app::decoding_threads();
+    for (auto _ : state) {
+        std::atomic<size_t> next{0};
+        std::atomic<bool> failed{false};
+        auto work = [&] {
+            for (size_t i = next++; i < in.image_files.size(); i = next++) {
+                auto image = vexo::decode_image_file(in.image_files[i]);
+                if (!image) failed = true;
+                else benchmark::DoNotOptimize(image->pixels.data());
+            }
+        };
+        {
+            std::vector<std::jthread> pool;
+            for (unsigned t = 1; t < threads; ++t) pool.emplace_back(work);
+            work();
+        }
+        if (failed) {
+            state.SkipWithError("an image file does not decode");
+            return;
+        }
+    }
+    state.counters["threads"] = threads;
+}
+BENCHMARK(BM_decoders_on_all_cores)->Unit(benchmark::kMillisecond)->MinTime(3.0)->UseRealTime();
 
 void BM_decoders_alone(benchmark::State& state) {
     const Install& in = install();
@@ -94,16 +134,18 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks(&collector);
     benchmark::Shutdown();
     const auto ours = collector.times.find("BM_startup_loading");
+    const auto peer = collector.times.find("BM_decoders_on_all_cores");
     const auto bound = collector.times.find("BM_decoders_alone");
+    if (ours != collector.times.end() && peer != collector.times.end()) {
+        std::printf("start-up loading %.1f ms, the same decoders on all cores %.1f ms (wall time, %u threads), "
+                    "ratio loading/peer %.3f (goal at most 1.3)\n",
+                    ours->second.wall, peer->second.wall, finwhirl::app::decoding_threads(),
+                    ours->second.wall / peer->second.wall);
+    }
     if (ours != collector.times.end() && bound != collector.times.end()) {
-        const auto& a = ours->second;
-        const auto& b = bound->second;
-        std::printf("start-up loading %.1f ms, decoders alone %.1f ms (CPU time, one thread), "
-                    "ratio loading/decoders %.3f\n",
-                    a.cpu, b.cpu, a.cpu / b.cpu);
-        std::printf("start-up loading %.1f ms, decoders alone %.1f ms (wall time), "
-                    "ratio loading/decoders %.3f\n",
-                    a.wall, b.wall, a.wall / b.wall);
+        std::printf("start-up loading %.1f ms wall, decoders alone on one thread %.1f ms wall, "
+                    "ratio %.3f\n",
+                    ours->second.wall, bound->second.wall, ours->second.wall / bound->second.wall);
     }
     return 0;
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <condition_variable>
+#include <future>
 #include <mutex>
 #include <ostream>
 #include <system_error>
@@ -58,9 +59,11 @@ using LoadedImage = vexo::Result<PixelImage, vexo::ImageError>;
 // soon as the entries before them are done. An entry is started only while
 // it lies fewer than `window` entries past the first one not yet counted,
 // and, unless no other is being decoded, only while the budget has room for
-// what is counted, what waits to be counted and one image of the decoders'
-// limit for each decode under way: near the budget the threads take turns,
-// so that the memory held passes the budget by one image at most. The first
+// what is counted, what waits to be counted and, for each decode under way,
+// as much as the largest image decoded so far: near the budget the threads
+// take turns, so that the memory held passes it by about one image (by one
+// image of the decoders' limit per thread at worst, when the images grow
+// larger than any before them). The first
 // entry in manifest order that fails, or at which the total passes the
 // budget, ends the work: nothing after it is started, and what was decoded
 // after it is dropped.
@@ -92,7 +95,10 @@ public:
             --running_;
             ready_.notify_all();
             if (index >= end_) continue;  // an earlier entry ended the work
-            if (image.ok()) waiting_bytes_ += ImageBudget::bytes_of(*image);
+            if (image.ok()) {
+                waiting_bytes_ += ImageBudget::bytes_of(*image);
+                largest_ = std::max(largest_, ImageBudget::bytes_of(*image));
+            }
             results_[index].emplace(std::move(image));
             count_in_order();
         }
@@ -108,8 +114,7 @@ private:
         if (next_ >= counted_ + window_) return false;
         if (running_ == 0) return true;
         ImageBudget room(budget_.limit());
-        return room.take(budget_.used()) && room.take(waiting_bytes_) &&
-               room.take((running_ + 1) * vexo::kImageMemoryLimit);
+        return room.take(budget_.used()) && room.take(waiting_bytes_) && room.take((running_ + 1) * largest_);
     }
 
     void count_in_order() {
@@ -141,6 +146,7 @@ private:
     size_t end_;          // no entry from here on is needed
     size_t running_ = 0;  // entries being decoded
     uint64_t waiting_bytes_ = 0;  // of the decoded entries not yet counted
+    uint64_t largest_ = 0;        // the most bytes of one decoded image
     bool over_budget_ = false;
 };
 
@@ -226,7 +232,7 @@ vexo::Result<ImageBank, vexo::ImageError> prepare_images(const fs::path& data_di
 
     const unsigned threads =
         static_cast<unsigned>(std::min<size_t>(how.threads ? how.threads : decoding_threads(), std::max<size_t>(entries.size(), 1)));
-    ImageDecoding decoding(data_dir, entries, lookup, threads, how.budget);
+    ImageDecoding decoding(data_dir, entries, lookup, 4 * size_t{threads}, how.budget);
     {
         std::vector<std::jthread> helpers;
         for (unsigned t = 1; t < threads; ++t) {
@@ -336,16 +342,20 @@ vexo::Result<LoadedGame, LoadError> load_game(const fs::path& data_dir, bool no_
     if (!manifest) return vexo::err(manifest.error());
     game.manifest = std::move(manifest).value();
 
+    // The sounds and the module files, which fail silently, are read beside
+    // the images.
+    auto sounds = std::async(std::launch::async | std::launch::deferred, [&] {
+        game.sounds = load_sounds(data_dir, game.manifest, lookup);
+        game.alien_module = read_music_file(data_dir, ALIEN_MODULE, lookup);
+        game.finwh2_module = read_music_file(data_dir, FINWH2_MODULE, lookup);
+    });
     auto images = prepare_images(data_dir, game.manifest, lookup);
+    sounds.get();
     if (!images) {
         return vexo::err(LoadError{LoadError::Kind::LoadImages, vexo::image_error_debug(images.error())});
     }
     game.images = std::move(images).value();
-
-    game.sounds = load_sounds(data_dir, game.manifest, lookup);
     game.music_library = load_music_library(no_music, warnings);
-    game.alien_module = read_music_file(data_dir, ALIEN_MODULE, lookup);
-    game.finwh2_module = read_music_file(data_dir, FINWH2_MODULE, lookup);
     return game;
 }
 
