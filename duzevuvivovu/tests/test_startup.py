@@ -50,6 +50,16 @@ class Startup(unittest.TestCase):
                          f'load images: Decode {{ path: "{path}", '
                          'source: Format("unrecognised image format") }\n')
 
+    def test_with_a_display_a_failing_start_writes_the_same_lines(self):
+        # The window may open while the data loads; what a failed loading
+        # writes, and its exit code, stay the same.
+        data = self.install("--broken-image", "--without-entry", "IMAGE_ZZZ")
+        path = os.path.join(data, "images", "food.png")
+        with e2e.Display() as d:
+            r = self.start(data, env=dict(self.env, DISPLAY=d.name, SDL_AUDIODRIVER="dummy"))
+        self.assert_ends(r, 101, f'load images: Decode {{ path: "{path}", '
+                                 'source: Format("unrecognised image format") }\n')
+
     def test_many_small_files_of_huge_pictures_stop_at_the_image_memory_budget(self):
         # 73 single-colour PNGs of 3500 x 3500 pixels: a few kilobytes each on
         # disk, 49 MB each decoded; the budget runs out after about twenty.
