@@ -63,10 +63,9 @@ using LoadedImage = vexo::Result<PixelImage, vexo::ImageError>;
 // as much as the largest image decoded so far: near the budget the threads
 // take turns, so that the memory held passes it by about one image (by one
 // image of the decoders' limit per thread at worst, when the images grow
-// larger than any before them). The first
-// entry in manifest order that fails, or at which the total passes the
-// budget, ends the work: nothing after it is started, and what was decoded
-// after it is dropped.
+// larger than any before them). The first entry in manifest order that
+// fails, or at which the total passes the budget, ends the work: nothing
+// after it is started, and what was decoded after it is dropped.
 class ImageDecoding {
 public:
     ImageDecoding(const fs::path& data_dir, const std::vector<const vexo::ManifestResource::Image*>& entries,

@@ -105,10 +105,10 @@ struct LoadedGame {
 vexo::Result<vexo::Manifest, LoadError> read_manifest(const std::filesystem::path& data_dir);
 
 // The budget of all decoded manifest images together, in bytes of RGBA
-// pixels. A full-size install decodes to about 190 MB and no single image
-// may pass 50 MB (vexo::kImageMemoryLimit); 1 GiB leaves room for a data
-// folder five times the size and stops an install of many small files that
-// declare huge pictures after about twenty of them.
+// pixels. A full-size install (320 images) decodes to 253 MB, and no single
+// image may pass 50 MB (vexo::kImageMemoryLimit); 1 GiB leaves room for a
+// data folder four times that size, and stops an install of many small files
+// that declare 3500 x 3500 pictures (49 MB each) at the 21st of them.
 inline constexpr uint64_t kImageBankBudget = uint64_t{1} << 30;
 
 // The running total of decoded image memory, counted in manifest order.
