@@ -241,6 +241,7 @@ TEST_F(GeneratedInstall, SpriteSheetsFindEveryImageWithTheGridTheScenesUse) {
         EXPECT_EQ(sheet->grid_rows, uint32_t(image.rows));
         EXPECT_EQ(sheet->cell_width, int32_t(image.width) / image.cols);
         EXPECT_EQ(sheet->cell_height, int32_t(image.height) / image.rows);
+        EXPECT_EQ(sheet->sheet_image.get(), in().bank.find_image(id));  // the bank's pixels, not a copy
     }
 }
 
