@@ -1,19 +1,29 @@
 // Loads a full-size generated install (hundreds of images, JPEGs with mask
-// files, PNGs and GIFs, and the sounds) through the start-up loading, and, as
-// the bound, decodes every image file of the same install with
-// decode_image_file alone; then prints both times and their ratio.
+// files, PNGs and GIFs, and the sounds) through the start-up loading, and
+// measures it against two references on the same files in the same run:
 //
-// The bound is what the image decoders need for the same files: the
-// start-up loading adds the manifest, the lookups ignoring case, the mask
-// merges, the derived images and the sounds on top of it.
+// - the peer: the same decoders on all cores, every image file of the
+//   install decoded with decode_image_file by as many threads as the
+//   start-up loading uses, taking the files in turn, with nothing else to do
+//   (no order, no budget, no masks merged, no bank);
+// - the bound: the same decoders on one thread, one file after another.
+//
+// The start-up loading adds the manifest, the lookups ignoring case, the
+// mask merges, the derived images, the sounds and the manifest order of its
+// results on top of the decoders. It prints the wall time of each and the
+// ratio of the loading to the peer.
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <random>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "finwhirl_app/loading.hpp"
@@ -51,22 +61,69 @@ const Install& install() {
     return i;
 }
 
-void BM_startup_loading(benchmark::State& state) {
-    const Install& in = install();
-    std::ostringstream warnings;
+// One start-up loading; its bank's images and decoded bytes, or nothing
+// with the error line.
+struct Loaded {
     size_t images = 0;
+    uint64_t bytes = 0;
+    std::string error;
+};
+
+Loaded load_once(const Install& in) {
+    std::ostringstream warnings;
+    auto game = finwhirl::app::load_game(in.dir, /*no_music=*/true, warnings);
+    if (!game) return {0, 0, finwhirl::app::load_error_line(game.error())};
+    Loaded out;
+    out.images = game->images.image_map.size();
+    for (const auto& [id, image] : game->images.image_map) out.bytes += finwhirl::app::ImageBudget::bytes_of(*image);
+    return out;
+}
+
+// The peer: every image file decoded by `threads` threads taking the files
+// in turn. False when a file does not decode.
+bool decode_on_all_cores(const Install& in, unsigned threads) {
+    std::atomic<size_t> next{0};
+    std::atomic<bool> failed{false};
+    auto work = [&] {
+        for (size_t i = next++; i < in.image_files.size(); i = next++) {
+            auto image = vexo::decode_image_file(in.image_files[i]);
+            if (!image) failed = true;
+            else benchmark::DoNotOptimize(image->pixels.data());
+        }
+    };
+    std::vector<std::jthread> pool;
+    for (unsigned t = 1; t < threads; ++t) pool.emplace_back(work);
+    work();
+    pool.clear();
+    return !failed;
+}
+
+void BM_startup_loading(benchmark::State& state) {
+    Loaded last;
     for (auto _ : state) {
-        auto game = finwhirl::app::load_game(in.dir, /*no_music=*/true, warnings);
-        if (!game) {
-            state.SkipWithError(finwhirl::app::load_error_line(game.error()).c_str());
+        last = load_once(install());
+        if (!last.error.empty()) {
+            state.SkipWithError(last.error.c_str());
             return;
         }
-        images = game->images.image_map.size();
-        benchmark::DoNotOptimize(game->images.image_map.size());
     }
-    state.counters["images"] = static_cast<double>(images);
+    state.counters["images"] = static_cast<double>(last.images);
+    state.counters["decoded_MB"] = static_cast<double>(last.bytes) / 1e6;
+    state.counters["threads"] = finwhirl::app::decoding_threads();
 }
-BENCHMARK(BM_startup_loading)->Unit(benchmark::kMillisecond)->MinTime(3.0);
+BENCHMARK(BM_startup_loading)->Unit(benchmark::kMillisecond)->MinTime(3.0)->UseRealTime();
+
+void BM_decoders_on_all_cores(benchmark::State& state) {
+    const unsigned threads = finwhirl::app::decoding_threads();
+    for (auto _ : state) {
+        if (!decode_on_all_cores(install(), threads)) {
+            state.SkipWithError("an image file does not decode");
+            return;
+        }
+    }
+    state.counters["threads"] = threads;
+}
+BENCHMARK(BM_decoders_on_all_cores)->Unit(benchmark::kMillisecond)->MinTime(3.0)->UseRealTime();
 
 void BM_decoders_alone(benchmark::State& state) {
     const Install& in = install();
@@ -96,14 +153,31 @@ int main(int argc, char** argv) {
     const auto ours = collector.times.find("BM_startup_loading");
     const auto bound = collector.times.find("BM_decoders_alone");
     if (ours != collector.times.end() && bound != collector.times.end()) {
-        const auto& a = ours->second;
-        const auto& b = bound->second;
-        std::printf("start-up loading %.1f ms, decoders alone %.1f ms (CPU time, one thread), "
-                    "ratio loading/decoders %.3f\n",
-                    a.cpu, b.cpu, a.cpu / b.cpu);
-        std::printf("start-up loading %.1f ms, decoders alone %.1f ms (wall time), "
-                    "ratio loading/decoders %.3f\n",
-                    a.wall, b.wall, a.wall / b.wall);
+        std::printf("start-up loading %.1f ms wall, decoders alone on one thread %.1f ms wall, ratio %.3f\n",
+                    ours->second.wall, bound->second.wall, ours->second.wall / bound->second.wall);
     }
+
+    // The ratio against the peer from rounds in which the two take turns,
+    // so that both meet the same load of a shared machine.
+    constexpr int kRounds = 15;
+    const unsigned threads = finwhirl::app::decoding_threads();
+    std::vector<double> loading_ms, peer_ms;
+    using Clock = std::chrono::steady_clock;
+    auto ms_since = [](Clock::time_point t) { return std::chrono::duration<double, std::milli>(Clock::now() - t).count(); };
+    for (int round = 0; round < kRounds; ++round) {
+        auto t = Clock::now();
+        if (!load_once(install()).error.empty()) return 1;
+        loading_ms.push_back(ms_since(t));
+        t = Clock::now();
+        if (!decode_on_all_cores(install(), threads)) return 1;
+        peer_ms.push_back(ms_since(t));
+    }
+    auto median = [](std::vector<double> v) {
+        std::sort(v.begin(), v.end());
+        return v[v.size() / 2];
+    };
+    std::printf("start-up loading %.1f ms, the same decoders on all cores %.1f ms (wall time, %u threads, "
+                "median of %d interleaved rounds), ratio loading/peer %.3f (goal at most 1.3)\n",
+                median(loading_ms), median(peer_ms), threads, kRounds, median(loading_ms) / median(peer_ms));
     return 0;
 }

@@ -5,6 +5,7 @@ that start get a private display, and their window is closed once it
 appears."""
 
 import os
+import re
 import shutil
 import subprocess
 import tempfile
@@ -65,6 +66,28 @@ class Startup(unittest.TestCase):
         os.mkfifo(image)
         self.assert_ends(self.start(data, "--no-music"), 101,
                          f'load images: Decode {{ path: "{image}", source: Io("not a regular file") }}\n')
+
+    def test_with_a_display_a_failing_start_writes_the_same_lines(self):
+        # The window may open while the data loads; what a failed loading
+        # writes, and its exit code, stay the same.
+        data = self.install("--broken-image", "--without-entry", "IMAGE_ZZZ")
+        path = os.path.join(data, "images", "food.png")
+        with e2e.Display() as d:
+            r = self.start(data, env=dict(self.env, DISPLAY=d.name, SDL_AUDIODRIVER="dummy"))
+        self.assert_ends(r, 101, f'load images: Decode {{ path: "{path}", '
+                                 'source: Format("unrecognised image format") }\n')
+
+    def test_many_small_files_of_huge_pictures_stop_at_the_image_memory_budget(self):
+        # 73 single-colour PNGs of 3500 x 3500 pixels: a few kilobytes each on
+        # disk, 49 MB each decoded; the budget runs out after about twenty.
+        data = self.install("--huge-images", "73")
+        r = self.start(data, "--no-music")
+        self.assertEqual(r.returncode, 101, r.stderr.decode())
+        self.assertEqual(r.stdout, b"")
+        self.assertRegex(r.stderr.decode(),
+                         r'^load images: Decode \{ path: "' + re.escape(os.path.join(data, "images")) +
+                         r'/huge(\d+)\.png", source: Limit\("the images decoded so far exceed the image '
+                         r'memory budget of 1073741824 bytes"\) \}\n$')
 
     def test_missing_sheet_images_are_named_in_table_order_and_start_up_goes_on(self):
         data = self.install("--without-entry", "IMAGE_PEARL", "--without-entry", "IMAGE_ZZZ")

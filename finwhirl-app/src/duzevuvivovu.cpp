@@ -2,9 +2,14 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
+#include <functional>
+#include <future>
 #include <iostream>
 #include <memory>
+#include <optional>
+#include <sstream>
 #include <string>
 #include <system_error>
 #include <utility>
@@ -17,6 +22,10 @@
 #include "finwhirl_app/setup.hpp"
 #include "vexo/rand.hpp"
 #include "vexo/resources.hpp"
+
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 namespace finwhirl::app {
 
@@ -79,6 +88,25 @@ GameWorld make_game_world(LoadedGame game, GameState state, const CommandLine& o
     return world;
 }
 
+namespace {
+
+// Whether a display is named for the window. Without one the window does not
+// open (or opens on a driver that shows nothing), and it is tried only once
+// the loading is done, as the rest of start-up would be.
+bool display_named() {
+#if defined(_WIN32)
+    return true;
+#else
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY"}) {
+        const char* value = std::getenv(name);
+        if (value && *value) return true;
+    }
+    return false;
+#endif
+}
+
+}  // namespace
+
 int run_main(int argc, char** argv) {
     const std::vector<std::string> args(argv, argv + argc);
     const CommandLine options = parse_command_line(args);
@@ -97,40 +125,59 @@ int run_main(int argc, char** argv) {
         return 2;
     }
 
-    // The folder listings of the start-up's case-tolerant lookups, shared by
-    // the loading and the fonts and dropped once the world is made.
-    auto lookup = std::make_unique<vexo::PathLookup>();
-
     // The manifest, every image with the derived ones, the preloaded sounds,
-    // the music library and the module files.
-    auto loaded = load_game(*data_dir, options.no_music, std::cerr, lookup.get());
-    if (!loaded) {
-        std::cerr << load_error_line(loaded.error()) << '\n';
-        return 101;
-    }
-
-    // The seed, the generators, the Profile and the starting game flow.
-    const uint32_t seed = start_seed(options, std::chrono::system_clock::now());
-    GameState state = starting_game_state(options, seed);
-
-    // The world outlives the engine: the engine stops the audio output and
-    // drops every player before the music library can go.
-    GameWorld world =
-        make_game_world(std::move(loaded).value(), std::move(state), options, std::cerr, lookup.get());
-    lookup.reset();
+    // the music library and the module files; then the seed, the
+    // generators, the Profile, the starting game flow and the world.
+    auto load_world = [&](std::ostream& warnings) -> vexo::Result<GameWorld, LoadError> {
+        // The folder listings of the start-up's case-tolerant lookups,
+        // shared by the loading and the fonts and dropped with the loading.
+        vexo::PathLookup lookup;
+        auto loaded = load_game(*data_dir, options.no_music, warnings, &lookup);
+        if (!loaded) return vexo::err(loaded.error());
+        const uint32_t seed = start_seed(options, std::chrono::system_clock::now());
+        GameState state = starting_game_state(options, seed);
+        return make_game_world(std::move(loaded).value(), std::move(state), options, warnings, &lookup);
+    };
 
     EngineConfig config;
     config.title = "DuzeVuvivovu";
     config.fixed_step_ns = 28'000'000;
-    auto platform = open_sdl_platform(config);
-    if (!platform) {
-        std::cerr << "open the window: " << platform.error().detail << '\n';
+
+    // The world outlives the window and the engine: the engine stops the
+    // audio output and drops every player before the music library can go.
+    std::optional<GameWorld> world;
+    std::optional<vexo::Result<std::unique_ptr<Platform>, EngineError>> platform;
+    auto loaded = [&]() -> vexo::Result<GameWorld, LoadError> {
+        if (!display_named()) return load_world(std::cerr);
+        // The window opens on this thread, where its events are read, while
+        // the loading runs on others. The loading's lines are held back and
+        // written before anything about the window, as when one follows the
+        // other.
+        std::ostringstream held;
+        auto loading = std::async(std::launch::async | std::launch::deferred, load_world, std::ref(held));
+        platform.emplace(open_sdl_platform(config));
+        auto result = loading.get();
+        std::cerr << held.str();
+        return result;
+    }();
+    if (!loaded) {
+        std::cerr << load_error_line(loaded.error()) << '\n';
+        return 101;
+    }
+    world.emplace(std::move(loaded).value());
+#if defined(__GLIBC__)
+    malloc_trim(0);  // what the loading threads freed goes back to the system
+#endif
+
+    if (!platform) platform.emplace(open_sdl_platform(config));
+    if (!*platform) {
+        std::cerr << "open the window: " << platform->error().detail << '\n';
         return 1;
     }
     {
-        GameEngine engine(**platform, config);
+        GameEngine engine(***platform, config);
         add_game_systems(engine);
-        engine.run(world);
+        engine.run(*world);
     }
     return 0;
 }

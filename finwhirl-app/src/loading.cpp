@@ -1,8 +1,18 @@
 #include "finwhirl_app/loading.hpp"
 
+#include <algorithm>
+#include <condition_variable>
+#include <future>
+#include <mutex>
 #include <ostream>
+#include <system_error>
+#include <thread>
 #include <utility>
 #include <variant>
+
+#ifdef __linux__
+#include <sched.h>
+#endif
 
 #include "finwhirl_app/platform.hpp"
 #include "vexo/au.hpp"
@@ -33,7 +43,7 @@ void cut_with_mask(ImageBank& bank, const std::string& source_id, const std::str
     const auto source = bank.image_map.find(source_id);
     const auto mask = bank.image_map.find(mask_id);
     if (source == bank.image_map.end() || mask == bank.image_map.end()) return;
-    PixelImage cut = vexo::crop_image(source->second, x, y, mask->second.width, mask->second.height);
+    PixelImage cut = vexo::crop_image(source->second, x, y, mask->second->width, mask->second->height);
     mask->second = vexo::copy_alpha(std::move(cut), mask->second);
 }
 
@@ -42,16 +52,131 @@ void tile_in_place(ImageBank& bank, const std::string& id, uint32_t width, uint3
     if (found != bank.image_map.end()) found->second = vexo::tile_image(found->second, width, height);
 }
 
+using LoadedImage = vexo::Result<PixelImage, vexo::ImageError>;
+
+// The manifest's images decoded by several threads at once, each into its
+// own image, and counted in manifest order against the memory budget as
+// soon as the entries before them are done. An entry is started only while
+// it lies fewer than `window` entries past the first one not yet counted,
+// and, unless no other is being decoded, only while the budget has room for
+// what is counted, what waits to be counted and, for each decode under way,
+// as much as the largest image decoded so far: near the budget the threads
+// take turns, so that the memory held passes it by about one image (by one
+// image of the decoders' limit per thread at worst, when the images grow
+// larger than any before them). The first entry in manifest order that
+// fails, or at which the total passes the budget, ends the work: nothing
+// after it is started, and what was decoded after it is dropped.
+class ImageDecoding {
+public:
+    ImageDecoding(const fs::path& data_dir, const std::vector<const vexo::ManifestResource::Image*>& entries,
+                  vexo::PathLookup* lookup, size_t window, uint64_t budget)
+        : data_dir_(data_dir),
+          entries_(entries),
+          lookup_(lookup),
+          window_(std::max<size_t>(window, 1)),
+          budget_(budget),
+          results_(entries.size()),
+          end_(entries.size()) {}
+
+    // Takes the next entry and decodes it, until none is left to start.
+    void work() {
+        for (;;) {
+            size_t index = 0;
+            {
+                std::unique_lock<std::mutex> hold(mutex_);
+                ready_.wait(hold, [&] { return next_ >= end_ || may_start(); });
+                if (next_ >= end_) return;
+                index = next_++;
+                ++running_;
+            }
+            LoadedImage image = vexo::load_resource_image(data_dir_, *entries_[index], lookup_);
+            std::lock_guard<std::mutex> hold(mutex_);
+            --running_;
+            ready_.notify_all();
+            if (index >= end_) continue;  // an earlier entry ended the work
+            if (image.ok()) {
+                waiting_bytes_ += ImageBudget::bytes_of(*image);
+                largest_ = std::max(largest_, ImageBudget::bytes_of(*image));
+            }
+            results_[index].emplace(std::move(image));
+            count_in_order();
+        }
+    }
+
+    // The entry that ended the work, once every thread has returned.
+    std::optional<size_t> failure() const { return end_ < entries_.size() ? std::optional(end_) : std::nullopt; }
+    bool over_budget() const { return over_budget_; }
+    LoadedImage& result(size_t index) { return *results_[index]; }
+
+private:
+    bool may_start() const {
+        if (next_ >= counted_ + window_) return false;
+        if (running_ == 0) return true;
+        ImageBudget room(budget_.limit());
+        return room.take(budget_.used()) && room.take(waiting_bytes_) && room.take((running_ + 1) * largest_);
+    }
+
+    void count_in_order() {
+        while (counted_ < end_ && results_[counted_]) {
+            const LoadedImage& image = *results_[counted_];
+            const uint64_t bytes = image.ok() ? ImageBudget::bytes_of(*image) : 0;
+            waiting_bytes_ -= bytes;
+            if (!image.ok() || !budget_.take(bytes)) {
+                over_budget_ = image.ok();
+                end_ = counted_;
+                for (size_t later = end_ + 1; later < results_.size(); ++later) results_[later].reset();
+                return;
+            }
+            ++counted_;
+        }
+    }
+
+    const fs::path& data_dir_;
+    const std::vector<const vexo::ManifestResource::Image*>& entries_;
+    vexo::PathLookup* lookup_;
+    const size_t window_;
+
+    std::mutex mutex_;  // guards everything below
+    std::condition_variable ready_;
+    ImageBudget budget_;
+    std::vector<std::optional<LoadedImage>> results_;
+    size_t next_ = 0;     // the next entry to start
+    size_t counted_ = 0;  // the entries before it are counted
+    size_t end_;          // no entry from here on is needed
+    size_t running_ = 0;  // entries being decoded
+    uint64_t waiting_bytes_ = 0;  // of the decoded entries not yet counted
+    uint64_t largest_ = 0;        // the most bytes of one decoded image
+    bool over_budget_ = false;
+};
+
+// Decode(Limit) for the entry at which the decoded images pass the budget,
+// naming its colour file (or, without one, the name as written).
+vexo::ImageError budget_error(const fs::path& data_dir, const vexo::ManifestResource::Image& entry,
+                              vexo::PathLookup* lookup, uint64_t budget) {
+    vexo::ImageError e;
+    e.kind = vexo::ImageError::Kind::Decode;
+    e.path = vexo::resolve_first_candidate(data_dir, entry.path, vexo::kImageExtensions, lookup)
+                 .value_or(vexo::join_data_path(data_dir, entry.path));
+    e.source = {vexo::ImageDecodeSource::Kind::Limit,
+                "the images decoded so far exceed the image memory budget of " + std::to_string(budget) + " bytes"};
+    return e;
+}
+
 }  // namespace
 
 const PixelImage* ImageBank::find_image(std::string_view id) const {
     const auto found = image_map.find(std::string(id));
-    return found == image_map.end() ? nullptr : &found->second;
+    return found == image_map.end() ? nullptr : &*found->second;
 }
 
 const PixelImage* ImageBank::find_icon(std::string_view id) const {
     const auto found = icon_map.find(std::string(id));
-    return found == icon_map.end() ? nullptr : &found->second;
+    return found == icon_map.end() ? nullptr : &*found->second;
+}
+
+std::shared_ptr<const PixelImage> ImageBank::share_image(std::string_view id) const {
+    const auto found = image_map.find(std::string(id));
+    return found == image_map.end() ? nullptr : found->second.shared();
 }
 
 const std::vector<uint8_t>* SoundBank::find(std::string_view id) const {
@@ -82,24 +207,51 @@ vexo::Result<vexo::Manifest, LoadError> read_manifest(const fs::path& data_dir) 
     return std::move(manifest).value();
 }
 
+unsigned decoding_threads() {
+    unsigned cores = 0;
+#ifdef __linux__
+    cpu_set_t allowed;
+    if (sched_getaffinity(0, sizeof allowed, &allowed) == 0) cores = static_cast<unsigned>(CPU_COUNT(&allowed));
+#endif
+    if (cores == 0) cores = std::thread::hardware_concurrency();
+    return std::clamp(cores, 1u, 16u);
+}
+
 vexo::Result<ImageBank, vexo::ImageError> prepare_images(const fs::path& data_dir,
                                                          const vexo::Manifest& manifest,
-                                                         vexo::PathLookup* lookup) {
+                                                         vexo::PathLookup* lookup, ImageLoading how) {
     vexo::PathLookup own_lookup;
     if (!lookup) lookup = &own_lookup;
-    ImageBank bank;
-    size_t entries = 0;
-    for (const vexo::ManifestGroup& group : manifest.groups) entries += group.entries.size();
-    bank.image_map.reserve(entries);
-
+    std::vector<const vexo::ManifestResource::Image*> entries;
     for (const vexo::ManifestGroup& group : manifest.groups) {
         for (const vexo::ManifestResource& entry : group.entries) {
-            const auto* image = std::get_if<vexo::ManifestResource::Image>(&entry.value);
-            if (!image) continue;
-            auto loaded = vexo::load_resource_image(data_dir, *image, lookup);
-            if (!loaded) return vexo::err(loaded.error());
-            bank.image_map.insert_or_assign(image->id, std::move(loaded).value());
+            if (const auto* image = std::get_if<vexo::ManifestResource::Image>(&entry.value)) entries.push_back(image);
         }
+    }
+
+    const unsigned threads =
+        static_cast<unsigned>(std::min<size_t>(how.threads ? how.threads : decoding_threads(), std::max<size_t>(entries.size(), 1)));
+    ImageDecoding decoding(data_dir, entries, lookup, 4 * size_t{threads}, how.budget);
+    {
+        std::vector<std::jthread> helpers;
+        for (unsigned t = 1; t < threads; ++t) {
+            try {
+                helpers.emplace_back([&decoding] { decoding.work(); });
+            } catch (const std::system_error&) {
+                break;  // fewer threads: the rest is decoded by those there are
+            }
+        }
+        decoding.work();
+    }
+
+    ImageBank bank;
+    if (auto failed = decoding.failure()) {
+        if (!decoding.over_budget()) return vexo::err(std::move(decoding.result(*failed).error()));
+        return vexo::err(budget_error(data_dir, *entries[*failed], lookup, how.budget));
+    }
+    bank.image_map.reserve(entries.size());
+    for (size_t i = 0; i < entries.size(); ++i) {
+        bank.image_map.insert_or_assign(entries[i]->id, std::move(decoding.result(i)).value());
     }
 
     tile_in_place(bank, "IMAGE_VERTCREASE", 8, 60);
@@ -189,16 +341,20 @@ vexo::Result<LoadedGame, LoadError> load_game(const fs::path& data_dir, bool no_
     if (!manifest) return vexo::err(manifest.error());
     game.manifest = std::move(manifest).value();
 
+    // The sounds and the module files, which fail silently, are read beside
+    // the images.
+    auto sounds = std::async(std::launch::async | std::launch::deferred, [&] {
+        game.sounds = load_sounds(data_dir, game.manifest, lookup);
+        game.alien_module = read_music_file(data_dir, ALIEN_MODULE, lookup);
+        game.finwh2_module = read_music_file(data_dir, FINWH2_MODULE, lookup);
+    });
     auto images = prepare_images(data_dir, game.manifest, lookup);
+    sounds.get();
     if (!images) {
         return vexo::err(LoadError{LoadError::Kind::LoadImages, vexo::image_error_debug(images.error())});
     }
     game.images = std::move(images).value();
-
-    game.sounds = load_sounds(data_dir, game.manifest, lookup);
     game.music_library = load_music_library(no_music, warnings);
-    game.alien_module = read_music_file(data_dir, ALIEN_MODULE, lookup);
-    game.finwh2_module = read_music_file(data_dir, FINWH2_MODULE, lookup);
     return game;
 }
 

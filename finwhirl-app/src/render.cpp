@@ -66,7 +66,7 @@ SpriteSheets build_sprite_sheets(const ImageBank& images, const ManifestGridLook
     SpriteSheets table;
     table.sheets.reserve(SHEET_IDS.size());
     for (std::string_view id : SHEET_IDS) {
-        const vexo::PixelImage* found = images.find_image(id);
+        std::shared_ptr<const vexo::PixelImage> found = images.share_image(id);
         if (!found) {
             warnings << "warning: missing " << id << '\n';
             continue;
@@ -104,7 +104,7 @@ SpriteSheets build_sprite_sheets(const ImageBank& images, const ManifestGridLook
             sheet.cell_width = to_cell_size(image.width / columns);
             sheet.cell_height = to_cell_size(image.height / rows);
         }
-        sheet.sheet_image = std::make_shared<const vexo::PixelImage>(image);
+        sheet.sheet_image = std::move(found);  // the bank's pixels, not a copy
         table.sheets.emplace(id, std::move(sheet));
     }
     return table;

@@ -209,7 +209,7 @@ TEST_F(GeneratedInstall, PetIconsAre40By40CutsOfTheirSmallPictures) {
         ASSERT_EQ(icon.height, 40u);
         // The source picture stays in the image map as it was.
         const InstallImage& source = image_named(in().images, "IMAGE_SCL_" + std::string(name));
-        EXPECT_EQ(in().bank.image_map.at(source.id).width, source.width);
+        EXPECT_EQ(in().bank.image_map.at(source.id)->width, source.width);
 
         const PixelImage picture = gendata::install_picture(source);
         if (name == "ZUZ") {
@@ -241,6 +241,7 @@ TEST_F(GeneratedInstall, SpriteSheetsFindEveryImageWithTheGridTheScenesUse) {
         EXPECT_EQ(sheet->grid_rows, uint32_t(image.rows));
         EXPECT_EQ(sheet->cell_width, int32_t(image.width) / image.cols);
         EXPECT_EQ(sheet->cell_height, int32_t(image.height) / image.rows);
+        EXPECT_EQ(sheet->sheet_image.get(), in().bank.find_image(id));  // the bank's pixels, not a copy
     }
 }
 
@@ -440,6 +441,135 @@ TEST(PrepareImages, TheFirstFailingImageEndsIt) {
         ASSERT_FALSE(bank.ok());
         EXPECT_EQ(bank.error().kind, c.kind);
     }
+}
+
+// "e7" and the like.
+std::string numbered(std::string stem, int n) {
+    stem += std::to_string(n);
+    return stem;
+}
+
+// Loads with one decoding thread and with sixteen, several times, and
+// expects every result to be the first one.
+template <class Check>
+void with_one_and_many_threads(Check check) {
+    for (unsigned threads : {1u, 16u, 1u, 16u, 3u, 16u}) {
+        SCOPED_TRACE(threads);
+        check(threads);
+    }
+}
+
+TEST(PrepareImages, SeveralBrokenImagesGiveTheFirstInManifestOrderWhateverTheThreads) {
+    SmallInstall s;
+    for (int n = 0; n < 40; ++n) {
+        const std::string name = numbered("e", n);
+        if (n == 9) {
+            s.groups[0].entries.push_back(gendata::image_entry("E9", name));
+            s.file("images/e9.png", {'n', 'o', 'p', 'e'});
+        } else if (n == 21) {
+            s.groups[0].entries.push_back(gendata::image_entry("E21", name));  // no file
+        } else if (n == 33) {
+            s.groups[0].entries.push_back(gendata::image_entry("E33", name, {{"alphaimage", "e33_alpha"}}));
+            s.file("images/e33.png", gendata::encode_png(filled(4, 4, Pixel{1, 1, 1, 255})));
+            s.file("images/e33_alpha.png", gendata::encode_png(filled(3, 4, Pixel{1, 1, 1, 255})));
+        } else {
+            s.image(numbered("E", n), name, filled(300, 200, Pixel{uint8_t(n), 2, 3, 255}));
+        }
+    }
+    const vexo::Manifest manifest = s.manifest();
+    const std::string want = "Decode { path: \"" + (s.dir.path / "images/e9.png").string() +
+                             "\", source: Format(\"unrecognised image format\") }";
+    with_one_and_many_threads([&](unsigned threads) {
+        auto bank = prepare_images(s.dir.path, manifest, nullptr, {threads});
+        ASSERT_FALSE(bank.ok());
+        EXPECT_EQ(vexo::image_error_debug(bank.error()), want);
+    });
+}
+
+TEST(PrepareImages, TheBudgetStopsAtTheEntryWhereTheRunningTotalPassesIt) {
+    // Twenty 10 x 10 images of 400 bytes each; a broken one at entry 15.
+    SmallInstall s;
+    for (int n = 0; n < 20; ++n) {
+        const std::string name = numbered("b", n);
+        if (n == 15) {
+            s.groups[0].entries.push_back(gendata::image_entry("B15", name));  // no file
+        } else {
+            s.image(numbered("B", n), name, filled(10, 10, Pixel{uint8_t(n), 0, 0, 255}));
+        }
+    }
+    const vexo::Manifest manifest = s.manifest();
+    auto budget_line = [&](const char* file, uint64_t budget) {
+        return "Decode { path: \"" + (s.dir.path / "images" / file).string() +
+               "\", source: Limit(\"the images decoded so far exceed the image memory budget of " +
+               std::to_string(budget) + " bytes\") }";
+    };
+    struct Case {
+        uint64_t budget;
+        std::string want;
+    };
+    const std::vector<Case> cases = {
+        {400 * 7, budget_line("b7.png", 400 * 7)},          // entries 0 to 6 fit exactly, 7 passes
+        {400 * 7 - 1, budget_line("b6.png", 400 * 7 - 1)},  // one byte less: 6 passes
+        {400, budget_line("b1.png", 400)},
+        {0, budget_line("b0.png", 0)},
+        {400 * 15, "NotFound(\"images/b15\")"},  // the budget holds up to the broken entry
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.budget);
+        with_one_and_many_threads([&](unsigned threads) {
+            auto bank = prepare_images(s.dir.path, manifest, nullptr, {threads, c.budget});
+            ASSERT_FALSE(bank.ok());
+            EXPECT_EQ(vexo::image_error_debug(bank.error()), c.want);
+        });
+    }
+}
+
+TEST(PrepareImages, OneThreadOrSixteenMakeTheSameBankAndTheSameWarnings) {
+    TempDir dir;
+    gendata::InstallOptions options;
+    options.without_entries = {"IMAGE_PEARL", "IMAGE_ZZZ"};
+    gendata::write_install(dir.path, options);
+    const auto manifest = read_manifest(dir.path);
+    ASSERT_TRUE(manifest.ok());
+    std::optional<ImageBank> first;
+    std::string first_warnings;
+    with_one_and_many_threads([&](unsigned threads) {
+        auto bank = prepare_images(dir.path, *manifest, nullptr, {threads});
+        ASSERT_TRUE(bank.ok()) << vexo::image_error_debug(bank.error());
+        std::ostringstream warnings;
+        (void)build_sprite_sheets(*bank, manifest_grid_lookup(*manifest), warnings);
+        if (!first) {
+            first = std::move(bank).value();
+            first_warnings = warnings.str();
+            return;
+        }
+        EXPECT_EQ(bank->image_map, first->image_map);
+        EXPECT_EQ(bank->icon_map, first->icon_map);
+        EXPECT_EQ(warnings.str(), first_warnings);
+    });
+    EXPECT_EQ(first_warnings, "warning: missing IMAGE_ZZZ\nwarning: missing IMAGE_PEARL\n");
+}
+
+TEST(ImageBudget, PassesOnlyWhenTheTotalExceedsTheLimitAndNeverWraps) {
+    struct Case {
+        uint64_t limit;
+        std::vector<uint64_t> takes;
+        std::vector<bool> within;
+        uint64_t used;
+    };
+    const uint64_t max = UINT64_MAX;
+    const std::vector<Case> cases = {
+        {100, {60, 40, 0, 1}, {true, true, true, false}, 101},
+        {0, {0, 1}, {true, false}, 1},
+        {max, {max - 1, 1, 1}, {true, true, true}, max},  // saturates at the limit
+        {kImageBankBudget, {max, 5}, {false, false}, max},  // no wrap back under the limit
+    };
+    for (const Case& c : cases) {
+        ImageBudget budget(c.limit);
+        for (size_t i = 0; i < c.takes.size(); ++i) EXPECT_EQ(budget.take(c.takes[i]), c.within[i]) << i;
+        EXPECT_EQ(budget.used(), c.used);
+    }
+    EXPECT_EQ(ImageBudget::bytes_of(filled(3500, 3500, Pixel{})), 49'000'000u);
 }
 
 TEST(LoadSoundBytes, EachWayOfFailingGivesNothing) {

@@ -9,6 +9,7 @@
 //   --broken-image             "images/food.png" is no picture
 //   --without <relative path>  that file is not written ("sounds/hatch.ogg")
 //   --without-entry <id>       that manifest entry and its files are left out
+//   --huge-images <n>          n more entries, each a 3500 x 3500 single-colour PNG
 #include <cstdio>
 #include <cstring>
 #include <exception>
@@ -45,6 +46,7 @@ int usage() {
     std::fputs(
         "usage: finwhirl-gendata install <dir> [--full-size] [--broken-manifest] [--broken-image]\n"
         "                                [--without <relative path>]... [--without-entry <id>]...\n"
+        "                                [--huge-images <n>]\n"
         "       finwhirl-gendata corpus <target> <dir>\n",
         stderr);
     return 2;
@@ -64,6 +66,8 @@ bool read_install_options(int argc, char** argv, gendata::InstallOptions& option
             options.without.push_back(argv[++i]);
         } else if (arg == "--without-entry" && i + 1 < argc) {
             options.without_entries.push_back(argv[++i]);
+        } else if (arg == "--huge-images" && i + 1 < argc) {
+            options.huge_images = static_cast<uint32_t>(std::stoul(argv[++i]));
         } else {
             return false;
         }

@@ -389,8 +389,6 @@ std::string source_debug(const ImageDecodeSource& s) {
 
 // ---- colour and mask files ----
 
-constexpr std::string_view kImageExtensions[] = {"jpg", "png", "gif"};
-
 // The two mask names of an image name, in the order they are tried.
 std::pair<std::string, std::string> mask_names(std::string_view name) {
     const size_t slash = name.rfind('/');

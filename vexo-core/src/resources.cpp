@@ -113,6 +113,7 @@ std::string utf8_lossy(std::string_view s) {
 
 std::optional<fs::path> PathLookup::find_ignoring_case(const fs::path& folder,
                                                        std::string_view component) {
+    std::lock_guard<std::mutex> hold(mutex_);
     auto [place, added] = folders_.try_emplace(folder.native());
     Folder& entries = place->second;
     if (added) {

@@ -104,13 +104,60 @@ struct LoadedGame {
 // whole as UTF-8 and parsed.
 vexo::Result<vexo::Manifest, LoadError> read_manifest(const std::filesystem::path& data_dir);
 
+// The budget of all decoded manifest images together, in bytes of RGBA
+// pixels. A full-size install (320 images) decodes to 253 MB, and no single
+// image may pass 50 MB (vexo::kImageMemoryLimit); 1 GiB leaves room for a
+// data folder four times that size, and stops an install of many small files
+// that declare 3500 x 3500 pictures (49 MB each) at the 21st of them.
+inline constexpr uint64_t kImageBankBudget = uint64_t{1} << 30;
+
+// The running total of decoded image memory, counted in manifest order.
+class ImageBudget {
+public:
+    explicit ImageBudget(uint64_t limit) : limit_(limit) {}
+
+    // Adds the bytes of one image; false once the total passes the limit.
+    // The total saturates instead of wrapping.
+    bool take(uint64_t bytes) {
+        used_ = bytes > UINT64_MAX - used_ ? UINT64_MAX : used_ + bytes;
+        return used_ <= limit_;
+    }
+    uint64_t used() const { return used_; }
+    uint64_t limit() const { return limit_; }
+
+    // The bytes of an image's pixels.
+    static uint64_t bytes_of(const vexo::PixelImage& image) { return uint64_t{image.pixels.size()} * 4; }
+
+private:
+    uint64_t limit_;
+    uint64_t used_ = 0;
+};
+
+// How prepare_images decodes.
+struct ImageLoading {
+    unsigned threads = 0;                 // decoding threads; 0: one per core, at most 16
+    uint64_t budget = kImageBankBudget;  // of all manifest images together
+};
+
+// The threads of `threads` = 0: one per core this process may run on, at
+// most 16.
+unsigned decoding_threads();
+
 // Every Image entry of the manifest, in order, under its id (a later entry
 // with the same id replaces the earlier image); then the crease strips, the
 // tank masks, the title-page mask and the 40 x 40 pet icons. The first image
-// that cannot be loaded ends it with its error.
+// in manifest order that cannot be loaded ends it with its error; so does the
+// image at which the total of the decoded images passes the budget, with
+// Decode(Limit) naming its file.
+//
+// The files are decoded on several threads, each into its own image, a
+// bounded number of entries ahead of the first entry not yet counted; the
+// bank, the error and everything else come out as one thread in manifest
+// order would make them.
 vexo::Result<ImageBank, vexo::ImageError> prepare_images(const std::filesystem::path& data_dir,
                                                          const vexo::Manifest& manifest,
-                                                         vexo::PathLookup* lookup = nullptr);
+                                                         vexo::PathLookup* lookup = nullptr,
+                                                         ImageLoading how = {});
 
 // The playable bytes of one sound: the first manifest entry with the id must
 // be a Sound entry, its file is found with the extensions "ogg" then "au",

@@ -45,6 +45,8 @@ struct Row {
 
 // The group whose entries carry their whole id and path (no SetDefaults).
 constexpr std::string_view kPlainGroup = "Title";
+// The group of the huge single-colour pictures, last in the manifest.
+constexpr std::string_view kHugeGroup = "Huge";
 
 // The images the game looks up: the sprite sheets of the board, the
 // level-complete and the pet-selection screens with their cell grids, the
@@ -529,6 +531,7 @@ std::string manifest_for(const std::vector<InstallImage>& images, const std::vec
     }
     // Keep the extra images last, after the groups of the looked-up data.
     std::stable_partition(groups.begin(), groups.end(), [](const ManifestGroupSpec& g) { return g.id != "Extra"; });
+    std::stable_partition(groups.begin(), groups.end(), [](const ManifestGroupSpec& g) { return g.id != kHugeGroup; });
     if (options.broken_manifest && !groups.empty()) {
         groups.front().entries.insert(groups.front().entries.begin(), ManifestEntry{"Image", {{"id", "BROKEN"}}});
     }
@@ -551,6 +554,15 @@ std::vector<InstallImage> install_images(const InstallOptions& options) {
     if (options.full_size) {
         std::vector<InstallImage> extra = extra_images(out);
         out.insert(out.end(), std::make_move_iterator(extra.begin()), std::make_move_iterator(extra.end()));
+    }
+    for (uint32_t n = 0; n < options.huge_images; ++n) {
+        InstallImage huge;
+        huge.group = kHugeGroup;
+        huge.id = "IMAGE_HUGE" + std::to_string(n);
+        huge.path = "images/huge" + std::to_string(n);
+        huge.file = huge.path + ".png";
+        huge.width = huge.height = HUGE_IMAGE_SIZE;
+        out.push_back(std::move(huge));
     }
     std::erase_if(out, [&](const InstallImage& i) { return listed(options.without_entries, i.id); });
     return out;
@@ -605,9 +617,19 @@ void write_install(const fs::path& dir, const InstallOptions& options) {
     };
 
     const std::vector<InstallImage> images = install_images(options);
+    Bytes huge_png;  // one file for all of them
     for (const InstallImage& image : images) {
         const bool wanted = !listed(options.without, image.file) || !listed(options.without, image.mask_file);
         if (!wanted) continue;
+        if (image.group == kHugeGroup) {
+            if (huge_png.empty()) {
+                PixelImage one_colour = vexo::new_pixel_image(image.width, image.height);
+                for (Pixel& p : one_colour.pixels) p = Pixel{30, 90, 150, 255};
+                huge_png = encode_png(one_colour);
+            }
+            put(image.file, huge_png);
+            continue;
+        }
         const PixelImage picture = install_picture(image);
         if (!image.file.empty()) {
             if (options.broken_image && image.file == BROKEN_IMAGE_FILE) {

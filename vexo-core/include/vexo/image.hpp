@@ -108,6 +108,9 @@ inline constexpr uint64_t kImageMemoryLimit = 50'000'000;
 // The largest image file read: larger files fail with Decode (Io, "File too large").
 inline constexpr uint64_t kImageFileLimit = 4 * kImageMemoryLimit;
 
+// The extensions with which an image name is looked for, in this order.
+inline constexpr std::string_view kImageExtensions[] = {"jpg", "png", "gif"};
+
 // "failed to load image: {}", "{path}: {message}" or
 // "alpha image size mismatch between {} and {}".
 std::string image_error_text(const ImageError& e);

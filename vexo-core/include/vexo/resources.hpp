@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <mutex>
 #include <optional>
 #include <span>
 #include <string>
@@ -72,8 +73,8 @@ std::filesystem::path join_data_path(const std::filesystem::path& dir, std::stri
 // Owned by the caller and meant for the lookups of one start-up only: what
 // the file system holds is taken to stay as it was when a folder was first
 // listed, so files added, removed or renamed afterwards go unseen. Keep no
-// PathLookup beyond the loading it was made for. Not for use by two threads
-// at once.
+// PathLookup beyond the loading it was made for. Several threads may look
+// names up through one PathLookup at once.
 class PathLookup {
 public:
     // The first entry of the folder, in the order the file system listed it,
@@ -84,7 +85,10 @@ public:
                                                             std::string_view component);
 
     // How many folders have been listed (successfully or not) so far.
-    size_t listings() const { return listings_; }
+    size_t listings() const {
+        std::lock_guard<std::mutex> hold(mutex_);
+        return listings_;
+    }
 
 private:
     struct Folder {
@@ -92,6 +96,7 @@ private:
         // The name folded to ASCII lower case -> the first entry's own name.
         std::unordered_map<std::string, std::filesystem::path> first_by_folded_name;
     };
+    mutable std::mutex mutex_;  // guards the two below
     std::unordered_map<std::filesystem::path::string_type, Folder> folders_;
     size_t listings_ = 0;
 };

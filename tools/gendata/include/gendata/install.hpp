@@ -35,7 +35,13 @@ struct InstallOptions {
     // Manifest ids ("IMAGE_ZZZ", "SOUND_BUY") left out of the manifest,
     // together with their files.
     std::vector<std::string> without_entries;
+    // That many more Image entries, "IMAGE_HUGE0" and on, at the end of the
+    // manifest, each a HUGE_IMAGE_SIZE square PNG of a single colour: a few
+    // kilobytes on disk, close to 50 MB decoded.
+    uint32_t huge_images = 0;
 };
+
+inline constexpr uint32_t HUGE_IMAGE_SIZE = 3500;
 
 // The file that broken_image spoils.
 inline constexpr const char* BROKEN_IMAGE_FILE = "images/food.png";
