@@ -138,23 +138,6 @@ int ignore_errors_of_our_window(Display* display, XErrorEvent* error) {
 }
 #endif
 
-// Whether the renderer draws through a GL that rasterises on the CPU
-// (Mesa's llvmpipe, softpipe or swrast).
-bool rasterises_on_the_cpu(SDL_Renderer* renderer) {
-    SDL_RendererInfo info{};
-    if (SDL_GetRendererInfo(renderer, &info) != 0 || std::strncmp(info.name, "opengl", 6) != 0) return false;
-    using GetString = const unsigned char* (*)(unsigned);
-    auto get_string = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
-    if (get_string == nullptr) return false;
-    constexpr unsigned kGlRenderer = 0x1F01;
-    const auto* name = reinterpret_cast<const char*>(get_string(kGlRenderer));
-    if (name == nullptr) return false;
-    for (const char* cpu : {"llvmpipe", "softpipe", "Software Rasterizer", "swrast"}) {
-        if (std::strstr(name, cpu) != nullptr) return true;
-    }
-    return false;
-}
-
 class SdlPlatform final : public Platform {
 public:
     SdlPlatform() = default;
@@ -181,6 +164,14 @@ public:
         std::setlocale(LC_CTYPE, "");
         // A click that focuses the window is a click as well.
         SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+        // The frame is composed on the CPU already: SDL's software renderer
+        // copies it straight into the window, without loading a GL or
+        // Direct3D driver (on a machine without a GPU, Mesa's llvmpipe alone
+        // adds about 50 MB and several milliseconds of CPU per shown frame).
+        // SDL_RENDER_DRIVER and SDL_FRAMEBUFFER_ACCELERATION in the
+        // environment still choose otherwise.
+        SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
+        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
         if (SDL_Init(SDL_INIT_VIDEO) != 0) return fail(EngineError::Kind::Video);
         // Without a display SDL falls back to drivers that show nothing; a
         // window there is only wanted when asked for by name.
@@ -199,24 +190,12 @@ public:
         window_id_ = SDL_GetWindowID(window_);
         renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_PRESENTVSYNC);
         if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, 0);
-        if (renderer_ && rasterises_on_the_cpu(renderer_)) {
-            // Drawing one picture through a GL that rasterises on the CPU
-            // costs several times what SDL's own software renderer does with
-            // a plain window surface.
-            SDL_DestroyRenderer(renderer_);
-            SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-            renderer_ = nullptr;
-        }
-        bool software = false;
-        if (!renderer_) {
-            renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
-            software = true;
-        }
+        if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
         if (!renderer_) return fail(EngineError::Kind::Renderer);
         SDL_RendererInfo info{};
         // The software renderer says it waits for the display's refresh when
         // asked to, and does not.
-        if (!software && SDL_GetRendererInfo(renderer_, &info) == 0) {
+        if (SDL_GetRendererInfo(renderer_, &info) == 0 && std::strcmp(info.name, "software") != 0) {
             vsync_ = (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0;
         }
         SDL_DisplayMode mode{};
@@ -227,7 +206,8 @@ public:
                                      static_cast<int>(kLogicalWidth), static_cast<int>(kLogicalHeight));
         if (!texture_) return fail(EngineError::Kind::Texture);
         SDL_SetTextureScaleMode(texture_, SDL_ScaleModeNearest);
-        SDL_SetTextureBlendMode(texture_, SDL_BLENDMODE_BLEND);
+        // Every composed pixel is opaque: a plain copy shows the same.
+        SDL_SetTextureBlendMode(texture_, SDL_BLENDMODE_NONE);
         // The frame shown before the first upload is blank, like the
         // engine's copy of it.
         std::vector<uint8_t> blank(kFrameBytes, 0);
