@@ -42,7 +42,10 @@ class WindowsPlay(wine_e2e.WineTest):
             with e2e.Display() as d:
                 game = Game(self, d, self.data, "--level", "1", seed=20241, exe=exe)
                 game.focus()
-                game.wait_ticks(150, timeout=120)
+                try:
+                    game.wait_ticks(150, timeout=120)
+                except AssertionError as e:
+                    raise AssertionError(f"{name}: {e}; title {game.title()!r}, tick {game.newest_tick()}") from e
                 self.assertEqual(game.close(ask=True), "")
                 dumps[name] = dict((tick, path) for tick, path in game.frames())
         common = sorted(set(dumps["linux"]) & set(dumps["windows"]))

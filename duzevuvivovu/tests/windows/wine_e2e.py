@@ -80,18 +80,22 @@ def with_variables(exe, args, variables):
 
 
 # Wine gives each program a hidden, titled "Default IME" window beside its
-# own: the program's window is the one whose title is the game's. It is
-# looked for by its title alone (each test has a display of its own), so
-# that a program started through the launcher is found as well.
+# own: the program's window is the one whose title is the game's. Besides
+# the windows of the process, visible windows with the game's title count
+# (each test has a display of its own), so that a program started through
+# the launcher is found as well.
 def _find_game_window(pid, display, timeout=60, proc=None):
     deadline = time.time() + timeout
     while time.time() < deadline:
         if proc is not None and proc.poll() is not None:
             raise AssertionError(f"the program ended with {proc.returncode} before its window appeared")
-        r = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^DuzeVuvivovu"],
-                           env=display.env(), capture_output=True, text=True)
-        for w in r.stdout.split():
+        ids = []
+        for how in (["--pid", str(pid)], ["--onlyvisible", "--name", "^DuzeVuvivovu"]):
+            r = subprocess.run(["xdotool", "search", *how], env=display.env(), capture_output=True, text=True)
+            ids += r.stdout.split()
+        for w in ids:
             if e2e.window_title(w, display).startswith("DuzeVuvivovu"):
+                # (SDL may replace its first window, as e2e.find_window says.)
                 time.sleep(0.5)
                 if e2e.window_title(w, display).startswith("DuzeVuvivovu"):
                     return w
@@ -117,3 +121,10 @@ class WineTest(unittest.TestCase):
 
     def setUp(self):
         self.tmp = os.path.realpath(e2e.temp_dir(self))
+        # Wine's desktop program stays bound to the display of the program
+        # that started it, which is gone by now: each test starts with a
+        # fresh server (the tests of the prefix never run at the same time).
+        prefix = os.environ.get("WINEPREFIX", DEFAULT_PREFIX)
+        subprocess.run(["wineserver", "-k"], env=dict(os.environ, WINEPREFIX=prefix),
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        subprocess.run(["wineserver", "-w"], env=dict(os.environ, WINEPREFIX=prefix), timeout=30)
