@@ -36,7 +36,17 @@ function(duze_library name)
         DUZE_GENDATA="$<TARGET_FILE:finwhirl-gendata>"
         DUZE_TEST_BINARY_DIR="${CMAKE_CURRENT_BINARY_DIR}")
       add_dependencies(${name}-tests finwhirl-gendata)
-      gtest_discover_tests(${name}-tests DISCOVERY_TIMEOUT 60 PROPERTIES LABELS unit)
+      if(WIN32)
+        # Under Wine each program start is slow: the cases are not listed
+        # at build time, and each program runs as a few GoogleTest shards.
+        foreach(shard RANGE 5)
+          add_test(NAME ${name}-tests.${shard} COMMAND ${name}-tests)
+          set_tests_properties(${name}-tests.${shard} PROPERTIES LABELS unit TIMEOUT 900
+            ENVIRONMENT "GTEST_TOTAL_SHARDS=6;GTEST_SHARD_INDEX=${shard}")
+        endforeach()
+      else()
+        gtest_discover_tests(${name}-tests DISCOVERY_TIMEOUT 60 PROPERTIES LABELS unit)
+      endif()
     endif()
   endif()
 endfunction()

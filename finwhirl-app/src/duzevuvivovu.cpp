@@ -18,6 +18,7 @@
 #include "finwhirl/profile.hpp"
 #include "finwhirl/shop.hpp"
 #include "finwhirl_app/engine.hpp"
+#include "finwhirl_app/platform.hpp"
 #include "finwhirl_app/render.hpp"
 #include "finwhirl_app/setup.hpp"
 #include "vexo/rand.hpp"
@@ -76,7 +77,7 @@ GameWorld make_game_world(LoadedGame game, GameState state, const CommandLine& o
     world.sheets = build_sprite_sheets(game.images, manifest_grid_lookup(game.manifest), warnings);
     world.images = std::move(game.images);
     if (options.dump_frames) {
-        std::filesystem::path folder(*options.dump_frames);
+        std::filesystem::path folder = path_from_utf8(*options.dump_frames);
         std::error_code ignored;
         std::filesystem::create_directories(folder, ignored);
         world.frame_dump_dir.folder = std::move(folder);
@@ -108,7 +109,8 @@ bool display_named() {
 }  // namespace
 
 int run_main(int argc, char** argv) {
-    const std::vector<std::string> args(argv, argv + argc);
+    platform::set_up_console();
+    const std::vector<std::string> args = platform::arguments(argc, argv);
     const CommandLine options = parse_command_line(args);
 
     // "--version" is answered before anything else, wherever it stands.
@@ -118,7 +120,7 @@ int run_main(int argc, char** argv) {
     }
 
     std::optional<std::filesystem::path> data;
-    if (options.data) data = std::filesystem::path(*options.data);
+    if (options.data) data = path_from_utf8(*options.data);
     auto data_dir = find_data_dir(data, process_discovery_inputs());
     if (!data_dir) {
         show_error_box(data_dir.error());

@@ -16,6 +16,10 @@
 #define NOMINMAX
 #endif
 #include <windows.h>
+// (after windows.h, which they need)
+#include <fcntl.h>
+#include <io.h>
+#include <shellapi.h>
 
 #include <cwchar>
 #else
@@ -57,6 +61,15 @@ std::wstring widen(const std::string& s) {
     std::wstring w(static_cast<size_t>(n), L'\0');
     MultiByteToWideChar(CP_UTF8, 0, s.data(), static_cast<int>(s.size()), w.data(), n);
     return w;
+}
+
+std::string narrow(const wchar_t* s, size_t size) {
+    if (size == 0) return {};
+    const int n = WideCharToMultiByte(CP_UTF8, 0, s, static_cast<int>(size), nullptr, 0, nullptr, nullptr);
+    if (n <= 0) return {};
+    std::string out(static_cast<size_t>(n), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, s, static_cast<int>(size), out.data(), n, nullptr, nullptr);
+    return out;
 }
 
 std::wstring ascii_wide(const char* s) { return std::wstring(s, s + std::strlen(s)); }
@@ -126,7 +139,35 @@ bool same_name(const std::wstring& entry, const std::wstring& name) {
                                 static_cast<int>(name.size()), TRUE) == CSTR_EQUAL;
 }
 
+// True when the standard handle leads somewhere (a console, a file or a
+// pipe).
+bool handle_in_use(DWORD which) {
+    const HANDLE h = GetStdHandle(which);
+    return h != nullptr && h != INVALID_HANDLE_VALUE && GetFileType(h) != FILE_TYPE_UNKNOWN;
+}
+
 }  // namespace
+
+std::vector<std::string> arguments(int argc, char** argv) {
+    int count = 0;
+    wchar_t** wide = CommandLineToArgvW(GetCommandLineW(), &count);
+    if (!wide) return std::vector<std::string>(argv, argv + argc);
+    std::vector<std::string> out;
+    for (int i = 0; i < count; ++i) out.push_back(narrow(wide[i], std::wcslen(wide[i])));
+    LocalFree(wide);
+    return out;
+}
+
+void set_up_console() {
+    const bool out = handle_in_use(STD_OUTPUT_HANDLE), err = handle_in_use(STD_ERROR_HANDLE);
+    if ((!out || !err) && AttachConsole(ATTACH_PARENT_PROCESS)) {
+        if (!out) (void)std::freopen("CONOUT$", "w", stdout);
+        if (!err) (void)std::freopen("CONOUT$", "w", stderr);
+    }
+    // The same bytes in a console, a file or a pipe as on other systems.
+    (void)_setmode(_fileno(stdout), _O_BINARY);
+    (void)_setmode(_fileno(stderr), _O_BINARY);
+}
 
 std::optional<fs::path> executable_dir() {
     std::wstring buf(MAX_PATH, L'\0');
@@ -187,6 +228,10 @@ bool run_and_wait(const std::string& program, const std::vector<std::string>& ar
 }
 
 #else
+
+std::vector<std::string> arguments(int argc, char** argv) { return std::vector<std::string>(argv, argv + argc); }
+
+void set_up_console() {}
 
 std::optional<fs::path> executable_dir() {
     std::error_code ec;

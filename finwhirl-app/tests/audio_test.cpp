@@ -12,6 +12,7 @@
 #include "finwhirl_app/audio.hpp"
 #include "gendata/io.hpp"
 #include "gendata/ogg.hpp"
+#include "gendata/scoped_env.hpp"
 #include "vexo/au.hpp"
 
 namespace {
@@ -559,21 +560,7 @@ TEST(Mixer, StoppedSourcesAreNeverCalledAgainWhileTheAudioThreadPulls) {
 
 // ---------------------------------------------------------------- device
 
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, const char* value) : name_(name) {
-        if (const char* old = std::getenv(name)) old_ = old;
-        setenv(name, value, 1);
-    }
-    ~ScopedEnv() {
-        if (old_) setenv(name_, old_->c_str(), 1);
-        else unsetenv(name_);
-    }
-
-private:
-    const char* name_;
-    std::optional<std::string> old_;
-};
+using gendata::ScopedEnv;
 
 TEST(AudioDevice, NoDriverMeansNoDeviceNotAFailure) {
     ScopedEnv env("SDL_AUDIODRIVER", "no-such-driver");

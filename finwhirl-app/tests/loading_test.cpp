@@ -636,10 +636,16 @@ TEST(ReadManifest, ReadAndParseFailuresNameTheirStep) {
          "read resources.xml: stream did not contain valid UTF-8"},
         {"a folder",
          [&](const fs::path& d) { fs::create_directories(d / manifest); },
+#ifdef _WIN32
+         // Windows refuses to open a folder as a file.
+         "read resources.xml: Permission denied"},
+#else
          "read resources.xml: Is a directory"},
+#endif
         {"missing",
          [&](const fs::path& d) { fs::create_directories(d / "properties"); },
          "read resources.xml: No such file or directory"},
+#ifndef _WIN32  // (Windows has no endless device file)
         {"a link to an endless device",
          [&](const fs::path& d) {
              fs::create_directories(d / "properties");
@@ -648,6 +654,7 @@ TEST(ReadManifest, ReadAndParseFailuresNameTheirStep) {
          "read resources.xml: not a regular file"},
         {"a named pipe", [&](const fs::path& d) { gendata::make_fifo(d / manifest); },
          "read resources.xml: not a regular file"},
+#endif
         {"an entry without its path",
          [&](const fs::path& d) {
              gendata::write_text(d / manifest, "<ResourceManifest>\n<Resources id=\"g\">\n<Image id=\"x\"/>\n");

@@ -13,6 +13,7 @@
 #include "gendata/install.hpp"
 #include "gendata/io.hpp"
 #include "gendata/io.hpp"
+#include "gendata/scoped_env.hpp"
 
 #ifndef _WIN32
 #include <sys/stat.h>
@@ -511,29 +512,7 @@ TEST_F(Discovery, NoProgramFolderSkipsItsPlaces) {
 
 #ifndef _WIN32
 
-// Sets an environment variable for the length of a test.
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, const char* value) : name_(name) {
-        if (const char* old = std::getenv(name)) old_ = old;
-        if (value) {
-            setenv(name, value, 1);
-        } else {
-            unsetenv(name);
-        }
-    }
-    ~ScopedEnv() {
-        if (old_) {
-            setenv(name_.c_str(), old_->c_str(), 1);
-        } else {
-            unsetenv(name_.c_str());
-        }
-    }
-
-private:
-    std::string name_;
-    std::optional<std::string> old_;
-};
+using gendata::ScopedEnv;
 
 std::vector<std::string> split_nul(const std::string& s) {
     std::vector<std::string> parts;

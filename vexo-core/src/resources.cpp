@@ -92,6 +92,7 @@ size_t decode_utf8_at(std::string_view s, size_t i, uint32_t& code) {
     return j - i;
 }
 
+#ifndef _WIN32
 // The name as UTF-8 text, each ill-formed subsequence replaced by U+FFFD.
 std::string utf8_lossy(std::string_view s) {
     std::string out;
@@ -107,6 +108,63 @@ std::string utf8_lossy(std::string_view s) {
         i += len;
     }
     return out;
+}
+#else
+// A Windows name (UTF-16) as UTF-8 text, each unpaired surrogate replaced
+// by U+FFFD.
+std::string utf8_lossy(std::wstring_view s) {
+    std::string out;
+    out.reserve(s.size());
+    for (size_t i = 0; i < s.size(); ++i) {
+        uint32_t c = s[i];
+        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < s.size() && s[i + 1] >= 0xDC00 && s[i + 1] <= 0xDFFF) {
+            c = 0x10000 + ((c - 0xD800) << 10) + (s[i + 1] - 0xDC00u);
+            ++i;
+        } else if (c >= 0xD800 && c <= 0xDFFF) {
+            c = 0xFFFD;
+        }
+        if (c < 0x80) {
+            out += static_cast<char>(c);
+        } else if (c < 0x800) {
+            out += static_cast<char>(0xC0 | (c >> 6));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        } else if (c < 0x10000) {
+            out += static_cast<char>(0xE0 | (c >> 12));
+            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        } else {
+            out += static_cast<char>(0xF0 | (c >> 18));
+            out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        }
+    }
+    return out;
+}
+#endif
+
+// A name of the manifest (UTF-8) as a path. Windows names are UTF-16: each
+// ill-formed subsequence becomes U+FFFD there; elsewhere the bytes are kept.
+fs::path utf8_path(std::string_view s) {
+#ifdef _WIN32
+    std::wstring out;
+    out.reserve(s.size());
+    for (size_t i = 0; i < s.size();) {
+        uint32_t code = 0;
+        i += decode_utf8_at(s, i, code);
+        if (code == kBadUtf8) code = 0xFFFD;
+        if (code >= 0x10000) {
+            code -= 0x10000;
+            out += static_cast<wchar_t>(0xD800 + (code >> 10));
+            out += static_cast<wchar_t>(0xDC00 + (code & 0x3FF));
+        } else {
+            out += static_cast<wchar_t>(code);
+        }
+    }
+    return fs::path(std::move(out));
+#else
+    return fs::path(s);
+#endif
 }
 
 }  // namespace
@@ -164,7 +222,7 @@ std::string data_dir_error_text(const DataDirError& error) {
 }
 
 fs::path join_data_path(const fs::path& dir, std::string_view name) {
-    return dir / with_forward_slashes(name);
+    return dir / utf8_path(with_forward_slashes(name));
 }
 
 std::optional<fs::path> resolve_resource_path(const fs::path& dir, std::string_view name,
@@ -181,7 +239,7 @@ std::optional<fs::path> resolve_resource_path(const fs::path& dir, std::string_v
         const std::string_view component = rest.substr(0, cut);
         // An empty component (a leading, trailing or doubled "/") changes nothing.
         if (!component.empty()) {
-            fs::path exact = current / component;
+            fs::path exact = current / utf8_path(component);
             if (path_exists(exact)) {
                 current = std::move(exact);
             } else if (auto found = folders.find_ignoring_case(current, component)) {

@@ -422,6 +422,9 @@ TEST(DecodeErrors, UnreadableFilesGiveDecodeWithTheReadError) {
     const ImageError folder = decode_fails(dir / "folder.png");
     EXPECT_EQ(folder.kind, ImageError::Kind::Decode);
     EXPECT_EQ(folder.source.kind, ImageDecodeSource::Kind::Io);
+#ifdef _WIN32
+    GTEST_SKIP() << "Windows has no endless device file to link to";
+#endif
     // A device is not read: no endless bytes.
     fs::create_symlink("/dev/zero", dir / "endless.png");
     const ImageError endless = decode_fails(dir / "endless.png");

@@ -8,12 +8,16 @@
 #include <vector>
 
 #include "gendata/io.hpp"
+#include "gendata/scoped_env.hpp"
 #include "vexo/resources.hpp"
 
 namespace {
 
 namespace fs = std::filesystem;
 using vexo::DataDirError;
+
+// A UTF-8 text as a path, on every system.
+fs::path utf8(std::string_view s) { return fs::path(std::u8string(s.begin(), s.end())); }
 
 // A fresh empty folder per test, removed afterwards.
 class TempDir : public ::testing::Test {
@@ -29,35 +33,25 @@ protected:
         std::error_code ec;
         fs::remove_all(root_, ec);
     }
-    void file(const std::string& rel) { gendata::write_text(root_ / rel, "x"); }
-    void dir(const std::string& rel) { fs::create_directories(root_ / rel); }
+    void file(const std::string& rel) { gendata::write_text(root_ / utf8(rel), "x"); }
+    void dir(const std::string& rel) { fs::create_directories(root_ / utf8(rel)); }
 
     fs::path root_;
 };
 
-// Sets or unsets an environment variable for the life of the object.
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, const char* value) : name_(name) {
-        if (const char* old = std::getenv(name)) old_ = old;
-        if (value) {
-            ::setenv(name, value, 1);
-        } else {
-            ::unsetenv(name);
-        }
-    }
-    ~ScopedEnv() {
-        if (old_) {
-            ::setenv(name_, old_->c_str(), 1);
-        } else {
-            ::unsetenv(name_);
-        }
-    }
+using gendata::ScopedEnv;
 
-private:
-    const char* name_;
-    std::optional<std::string> old_;
-};
+// The file found is the one expected. On Windows, whose file systems ignore
+// case themselves, the name as written may already find it.
+::testing::AssertionResult finds(const std::optional<fs::path>& found, const fs::path& expected) {
+#ifdef _WIN32
+    if (found && fs::equivalent(*found, expected)) return ::testing::AssertionSuccess();
+#else
+    if (found == expected) return ::testing::AssertionSuccess();
+#endif
+    return ::testing::AssertionFailure() << (found ? found->string() : std::string("nothing"))
+                                         << " instead of " << expected.string();
+}
 
 std::string missing_of(const vexo::Result<fs::path, DataDirError>& r) {
     if (r.ok()) return "<ok>";
@@ -102,7 +96,11 @@ TEST_F(CheckInstall, FollowsLinksSoADanglingLinkIsMissing) {
     file("properties/resources.xml");
     dir("images");
     dir("real-sounds");
-    fs::create_directory_symlink(root_ / "real-sounds", root_ / "sounds");
+    std::error_code ec;
+    fs::create_directory_symlink(root_ / "real-sounds", root_ / "sounds", ec);
+    // Windows makes symbolic links only with a privilege (and Wine not at
+    // all).
+    if (ec) GTEST_SKIP() << "this system makes no symbolic links here: " << ec.message();
     fs::create_directory_symlink(root_ / "nowhere", root_ / "data");
     EXPECT_EQ(missing_of(vexo::check_install(root_)), "data");
     dir("nowhere");
@@ -116,7 +114,7 @@ TEST_F(CheckInstall, DataDirFromPrefersTheGivenFolderThenTheVariable) {
     const fs::path empty = root_ / "empty";
 
     {
-        ScopedEnv env(vexo::kDataDirVariable, empty.c_str());
+        ScopedEnv env(vexo::kDataDirVariable, empty.string().c_str());
         auto r = vexo::data_dir_from(inst);
         ASSERT_TRUE(r.ok());
         EXPECT_EQ(*r, inst);
@@ -126,7 +124,7 @@ TEST_F(CheckInstall, DataDirFromPrefersTheGivenFolderThenTheVariable) {
                   (DataDirError{DataDirError::NotAnInstall{empty, "properties/resources.xml"}}));
     }
     {
-        ScopedEnv env(vexo::kDataDirVariable, inst.c_str());
+        ScopedEnv env(vexo::kDataDirVariable, inst.string().c_str());
         auto r = vexo::data_dir_from(std::nullopt);
         ASSERT_TRUE(r.ok());
         EXPECT_EQ(*r, inst);
@@ -142,6 +140,9 @@ TEST_F(CheckInstall, DataDirFromPrefersTheGivenFolderThenTheVariable) {
 }
 
 TEST_F(CheckInstall, AnEmptyVariableChecksTheCurrentFolder) {
+#ifdef _WIN32
+    GTEST_SKIP() << "the Windows C runtime keeps no empty variables: setting one removes it";
+#endif
     file("properties/resources.xml");
     for (const char* d : {"images", "sounds", "data"}) dir(d);
     const fs::path old_cwd = fs::current_path();
@@ -171,10 +172,11 @@ TEST(DataDirErrorText, MessagesWordForWord) {
 }
 
 TEST(JoinDataPath, TurnsBackslashesIntoSlashesWithoutLookingAnythingUp) {
-    EXPECT_EQ(vexo::join_data_path("/no/such/dir", "IMAGES\\Fish.PNG").string(),
+    // (Windows joins with its own separator: compared in the generic form.)
+    EXPECT_EQ(vexo::join_data_path("/no/such/dir", "IMAGES\\Fish.PNG").generic_string(),
               "/no/such/dir/IMAGES/Fish.PNG");
-    EXPECT_EQ(vexo::join_data_path("d", "music/Alien.mo3").string(), "d/music/Alien.mo3");
-    EXPECT_EQ(vexo::join_data_path("", "properties/resources.xml").string(),
+    EXPECT_EQ(vexo::join_data_path("d", "music/Alien.mo3").generic_string(), "d/music/Alien.mo3");
+    EXPECT_EQ(vexo::join_data_path("", "properties/resources.xml").generic_string(),
               "properties/resources.xml");
 }
 
@@ -204,17 +206,23 @@ TEST_F(ResolvePath, FindsEachComponentExactlyOrIgnoringAsciiCase) {
         {"IMAGES/\xC3\xA4.PNG", "images/\xC3\xA4.png"},
     };
     for (const Case& c : cases) {
+#ifdef _WIN32
+        // Windows file systems ignore case themselves, beyond A to Z.
+        if (std::string_view(c.name) == "images/\xC3\x84.png") continue;
+#endif
         auto r = vexo::resolve_resource_path(root_, c.name);
         if (c.found == nullptr) {
             EXPECT_FALSE(r.has_value()) << c.name << " gave " << r->string();
         } else {
-            ASSERT_TRUE(r.has_value()) << c.name;
-            EXPECT_EQ(*r, root_ / c.found) << c.name;
+            EXPECT_TRUE(finds(r, root_ / utf8(c.found))) << c.name;
         }
     }
 }
 
 TEST_F(ResolvePath, TakesTheExactNameBeforeAnyCaseVariant) {
+#ifdef _WIN32
+    GTEST_SKIP() << "a Windows folder cannot hold two names that differ only in case";
+#endif
     file("images/fish.png");
     file("IMAGES/Fish.PNG");
     file("IMAGES/fish.png");
@@ -225,6 +233,9 @@ TEST_F(ResolvePath, TakesTheExactNameBeforeAnyCaseVariant) {
 }
 
 TEST_F(ResolvePath, TakesTheFirstListedOfSeveralCaseVariants) {
+#ifdef _WIN32
+    GTEST_SKIP() << "a Windows folder cannot hold two names that differ only in case";
+#endif
     file("images/Fish.png");
     file("images/FISH.png");
     std::string first;
@@ -236,6 +247,9 @@ TEST_F(ResolvePath, TakesTheFirstListedOfSeveralCaseVariants) {
 }
 
 TEST_F(ResolvePath, ComparesEntryNamesDecodedWithReplacementCharacters) {
+#ifdef _WIN32
+    GTEST_SKIP() << "Windows names are UTF-16: no name holds bytes that are not UTF-8";
+#endif
     const std::string bad = "\xFF";  // not valid UTF-8
     file("images/" + bad + "a.png");
     // The listed name reads as U+FFFD followed by "a.png" and matches that
@@ -256,8 +270,8 @@ TEST_F(ResolvePath, FirstCandidateFollowsTheExtensionOrder) {
               root_ / "sounds/splash.ogg");
     EXPECT_EQ(vexo::resolve_first_candidate(root_, "sounds/splash", au_ogg),
               root_ / "sounds/splash.au");
-    EXPECT_EQ(vexo::resolve_first_candidate(root_, "Sounds\\bubble", ogg_au),
-              root_ / "sounds/BUBBLE.AU");
+    EXPECT_TRUE(finds(vexo::resolve_first_candidate(root_, "Sounds\\bubble", ogg_au),
+                      root_ / "sounds/BUBBLE.AU"));
     EXPECT_FALSE(vexo::resolve_first_candidate(root_, "sounds/none", ogg_au).has_value());
     EXPECT_FALSE(vexo::resolve_first_candidate(root_, "sounds/splash", {}).has_value());
 }
@@ -293,6 +307,9 @@ constexpr const char* kLookupNames[] = {
 };
 
 TEST_F(PathLookupTest, GivesWhatTheUncachedLookupGivesAndListsEachFolderOnce) {
+#ifdef _WIN32
+    GTEST_SKIP() << "a Windows folder cannot hold two names that differ only in case";
+#endif
     file("images/fish.png");
     file("images/Shark.png");
     file("images/SHARK.png");
@@ -342,9 +359,11 @@ TEST_F(PathLookupTest, ExactNamesListNothingAndCandidatesShareTheListings) {
         EXPECT_EQ(vexo::resolve_first_candidate(root_, name, ogg_au, &lookup),
                   vexo::resolve_first_candidate(root_, name, ogg_au));
     }
-    EXPECT_EQ(vexo::resolve_first_candidate(root_, "sounds/bubble", ogg_au, &lookup),
-              root_ / "sounds/Bubble.au");
+    EXPECT_TRUE(finds(vexo::resolve_first_candidate(root_, "sounds/bubble", ogg_au, &lookup),
+                      root_ / "sounds/Bubble.au"));
+#ifndef _WIN32  // (there every name as written is found without a listing)
     EXPECT_EQ(lookup.listings(), 2u);  // sounds, and the folder for "Sounds"
+#endif
 }
 
 }  // namespace

@@ -13,6 +13,17 @@
 
 namespace finwhirl::app::platform {
 
+// The program's arguments as UTF-8 texts, its own path first. On Windows
+// they are taken from the wide-character command line, so that names in any
+// script arrive whole; elsewhere they are `argv` as given.
+std::vector<std::string> arguments(int argc, char** argv);
+
+// On Windows the program has no console of its own: when it was started
+// from one and its standard output or error goes nowhere, they are joined
+// to that console; and both write lines that end in LF alone, as on every
+// other system. Elsewhere nothing is done.
+void set_up_console();
+
 // The folder that holds this program's executable; none when the
 // executable's path cannot be obtained or has no parent folder.
 std::optional<std::filesystem::path> executable_dir();

@@ -7,7 +7,11 @@
 
 #include "openmpt_stub.h"
 
+#ifdef _WIN32
+#define EXPORT __declspec(dllexport)
+#else
 #define EXPORT __attribute__((visibility("default")))
+#endif
 
 static StubOpenArgs g_events;
 
