@@ -29,6 +29,16 @@ using gendata::InstallImage;
 using vexo::Pixel;
 using vexo::PixelImage;
 
+// A path as the errors' debug form quotes it (a backslash doubled).
+std::string debug_path(const fs::path& path) {
+    std::string out;
+    for (char c : path.string()) {
+        if (c == '\\') out += '\\';
+        out += c;
+    }
+    return out;
+}
+
 // A fresh folder removed at the end.
 struct TempDir {
     fs::path path;
@@ -279,6 +289,9 @@ TEST_F(GeneratedInstall, ModuleFilesAreReadIgnoringCase) {
 }
 
 TEST(ReadMusicFile, ANamedPipeReadsAsNothingWithoutWaiting) {
+#ifdef _WIN32
+    GTEST_SKIP() << "no named pipes in a Windows folder";
+#endif
     TempDir dir;
     gendata::make_fifo(dir.path / "music/Alien.mo3");
     SharedBytes bytes = std::make_shared<const std::vector<uint8_t>>();
@@ -477,7 +490,7 @@ TEST(PrepareImages, SeveralBrokenImagesGiveTheFirstInManifestOrderWhateverTheThr
         }
     }
     const vexo::Manifest manifest = s.manifest();
-    const std::string want = "Decode { path: \"" + (s.dir.path / "images/e9.png").string() +
+    const std::string want = "Decode { path: \"" + debug_path(s.dir.path / "images" / "e9.png") +
                              "\", source: Format(\"unrecognised image format\") }";
     with_one_and_many_threads([&](unsigned threads) {
         auto bank = prepare_images(s.dir.path, manifest, nullptr, {threads});
@@ -499,7 +512,7 @@ TEST(PrepareImages, TheBudgetStopsAtTheEntryWhereTheRunningTotalPassesIt) {
     }
     const vexo::Manifest manifest = s.manifest();
     auto budget_line = [&](const char* file, uint64_t budget) {
-        return "Decode { path: \"" + (s.dir.path / "images" / file).string() +
+        return "Decode { path: \"" + debug_path(s.dir.path / "images" / file) +
                "\", source: Limit(\"the images decoded so far exceed the image memory budget of " +
                std::to_string(budget) + " bytes\") }";
     };
@@ -594,11 +607,13 @@ TEST(LoadSoundBytes, EachWayOfFailingGivesNothing) {
     s.file("sounds/picture.au", gendata::au_pcm16(tone));
     // Named pipes: an Ogg file that cannot be read gives nothing (the AU
     // beside it is not tried), and so does a lone AU.
+#ifndef _WIN32  // (no named pipes in a Windows folder)
     sounds.push_back(gendata::sound_entry("PIPE", "pipe"));
     gendata::make_fifo(s.dir.path / "sounds/pipe.ogg");
     s.file("sounds/pipe.au", gendata::au_pcm16(tone));
     sounds.push_back(gendata::sound_entry("PIPEAU", "pipeau"));
     gendata::make_fifo(s.dir.path / "sounds/pipeau.au");
+#endif
     // A mu-law AU with capitals in its extension.
     sounds.push_back(gendata::sound_entry("LOUD", "loud"));
     s.file("sounds/Loud.Au", gendata::au_mulaw(tone, gendata::AuHeader{}.with_rate(11025)));
@@ -609,12 +624,14 @@ TEST(LoadSoundBytes, EachWayOfFailingGivesNothing) {
     EXPECT_EQ(load_sound_bytes(s.dir.path, m, "SOUND_GONE"), std::nullopt);
     EXPECT_EQ(load_sound_bytes(s.dir.path, m, "SOUND_PICTURE"), std::nullopt);
     EXPECT_EQ(load_sound_bytes(s.dir.path, m, "SOUND_UNLISTED"), std::nullopt);
+#ifndef _WIN32
     for (const auto& [id, pipe] : {std::pair{"SOUND_PIPE", "pipe.ogg"}, std::pair{"SOUND_PIPEAU", "pipeau.au"}}) {
         std::optional<std::vector<uint8_t>> bytes{std::vector<uint8_t>{1}};
         EXPECT_TRUE(gendata::returns_without_a_writer(s.dir.path / "sounds" / pipe,
                                                       [&] { bytes = load_sound_bytes(s.dir.path, m, id); }));
         EXPECT_EQ(bytes, std::nullopt) << pipe;
     }
+#endif
     const auto loud = load_sound_bytes(s.dir.path, m, "SOUND_LOUD");
     ASSERT_TRUE(loud.has_value());
     const auto wav = parse_wav(*loud);

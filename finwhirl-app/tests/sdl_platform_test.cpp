@@ -35,6 +35,9 @@ SDL_Window* the_window() {
 }
 
 TEST(SdlPlatform, PointerPathsGiveWindowCoordinatesInAResizedWindow) {
+#ifdef _WIN32
+    GTEST_SKIP() << "on Windows the dummy window also gets the desktop pointer's own moves";
+#endif
     set_env("SDL_VIDEODRIVER", "dummy");
     auto opened = open_sdl_platform(EngineConfig{});
     ASSERT_TRUE(opened) << opened.error().detail;
@@ -84,6 +87,9 @@ TEST(SdlPlatform, PointerPathsGiveWindowCoordinatesInAResizedWindow) {
 // Without a display SDL would fall back to a driver that shows nothing:
 // the window does not open, unless that driver was asked for by name.
 TEST(SdlPlatform, NoDisplayMeansNoWindowUnlessTheDriverIsNamed) {
+#ifdef _WIN32
+    GTEST_SKIP() << "Windows always has a display: SDL does not fall back to a driver without one there";
+#endif
     set_env("DISPLAY", nullptr);
     set_env("WAYLAND_DISPLAY", nullptr);
     set_env("SDL_VIDEODRIVER", nullptr);

@@ -349,10 +349,12 @@ TEST(LoadFont, ReportsEachFailure) {
     fs::create_directories(d.dir / "data/folder.txt");
     // Named pipes in place of a descriptor and of a glyph image: files that
     // cannot be read, not ones to wait for.
+#ifndef _WIN32  // (no named pipes in a Windows folder)
     gendata::make_fifo(d.dir / "data/pipe.txt");
     gendata::write_text(d.dir / "data/pipeimage.txt",
                         gendata::font_descriptor_text(gendata::sized_font_spec(10, "piped")));
     gendata::make_fifo(d.dir / "data/piped.png");
+#endif
 
     const struct {
         const char* path;
@@ -365,9 +367,11 @@ TEST(LoadFont, ReportsEachFailure) {
         {"data/bad.txt", Kind::BadDescriptor, "line 2: "},
         {"data/nolayer.txt", Kind::NoLayer, ""},
         {"data/noimage.txt", Kind::BadImage, "failed to load image: data/absent"},
+#ifndef _WIN32
         {"data/pipe.txt", Kind::Missing, "data/pipe.txt", "data/pipe.txt"},
         {"data/pipeimage.txt", Kind::BadImage, (d.dir / "data/piped.png").string() + ": not a regular file",
          "data/piped.png"},
+#endif
     };
     for (const auto& c : cases) {
         std::optional<vexo::Result<BitmapFont, FontLoadError>> loaded;

@@ -66,10 +66,29 @@ std::string file_read_error_text(const FileReadError& error) {
 
 #ifdef _WIN32
 
+// The system's error as the C library names it, so that a message reads the
+// same on every system ("No such file or directory", "Permission denied").
+std::error_code last_error() {
+    switch (GetLastError()) {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+    case ERROR_INVALID_NAME:
+    case ERROR_INVALID_DRIVE:
+    case ERROR_BAD_NETPATH:
+        return std::make_error_code(std::errc::no_such_file_or_directory);
+    case ERROR_ACCESS_DENIED:
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_LOCK_VIOLATION:
+        return std::make_error_code(std::errc::permission_denied);
+    case ERROR_TOO_MANY_OPEN_FILES: return std::make_error_code(std::errc::too_many_files_open);
+    case ERROR_NOT_ENOUGH_MEMORY:
+    case ERROR_OUTOFMEMORY: return std::make_error_code(std::errc::not_enough_memory);
+    default: return std::make_error_code(std::errc::io_error);
+    }
+}
+
 Result<Bytes, FileReadError> read_regular_file(const std::filesystem::path& path, uintmax_t max_bytes) {
-    const auto system_error = [](Kind kind) {
-        return FileReadError{kind, std::error_code(static_cast<int>(GetLastError()), std::system_category())};
-    };
+    const auto system_error = [](Kind kind) { return FileReadError{kind, last_error()}; };
     // A folder does not open without backup semantics; a pipe's or a
     // device's name opens, and is refused below before any read.
     HANDLE h = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,

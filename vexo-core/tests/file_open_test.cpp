@@ -27,9 +27,13 @@ TEST(ReadRegularFile, ReadsWholeFilesWithinTheLimit) {
     const fs::path dir = test_dir();
     const std::string text(70000, 'x');  // more than one chunk
     gendata::write_text(dir / "big.txt", text);
+    std::vector<const char*> names = {"big.txt"};
+#ifndef _WIN32  // (Windows makes no symbolic links without rights)
     fs::create_symlink(dir / "big.txt", dir / "link.txt");
+    names.push_back("link.txt");
+#endif
     gendata::write_text(dir / "empty.txt", "");
-    for (const char* name : {"big.txt", "link.txt"}) {
+    for (const char* name : names) {
         SCOPED_TRACE(name);
         const auto whole = vexo::read_regular_file(dir / name, text.size());
         ASSERT_TRUE(whole.ok()) << vexo::file_read_error_text(whole.error());
@@ -60,7 +64,12 @@ TEST(ReadRegularFile, EveryOtherKindFailsAtOnceWithItsReason) {
     std::vector<Case> cases = {
         {"one byte over the limit", dir / "big.txt", 69999, Kind::TooLarge, "File too large"},
         {"missing", dir / "missing.txt", 100, Kind::Open, "No such file or directory"},
+#ifdef _WIN32
+        // Windows refuses to open a folder as a file.
+        {"a folder", dir / "folder", 100, Kind::Open, "Permission denied"},
+#else
         {"a folder", dir / "folder", 100, Kind::NotRegular, "Is a directory"},
+#endif
     };
 #ifndef _WIN32
     gendata::make_fifo(dir / "pipe");

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <grp.h>
+#endif
 #include <unistd.h>
 
 #include <cstdio>
@@ -642,11 +644,13 @@ TEST(LoadImageWithMask, Failures) {
          {{"images/fish.png", colour}, {"images/_fish.png", junk}, {"images/fish_.png", mask}},
          ImageError::Kind::Decode, "images/_fish.png"},
         {"broken mask alone", {{"images/fish_.gif", colour}}, ImageError::Kind::Decode, "images/fish_.gif"},
+#ifndef _WIN32  // (no named pipes in a Windows folder)
         // A pipe is a file that cannot be read, not one to wait for.
         {"colour a pipe", {{"images/_fish.png", mask}}, ImageError::Kind::Decode, "images/fish.jpg",
          "images/fish.jpg"},
         {"first mask a pipe", {{"images/fish.png", colour}, {"images/fish_.png", mask}}, ImageError::Kind::Decode,
          "images/_fish.gif", "images/_fish.gif"},
+#endif
     };
     const fs::path dir = test_dir();
     int n = 0;
