@@ -17,9 +17,9 @@
 
 #include "finwhirl/profile.hpp"
 #include "finwhirl/shop.hpp"
-#include "finwhirl_app/engine.hpp"
-#include "finwhirl_app/render.hpp"
-#include "finwhirl_app/setup.hpp"
+#include "finwhirl_app/platform/engine.hpp"
+#include "finwhirl_app/render/render.hpp"
+#include "finwhirl_app/startup/setup.hpp"
 #include "vexo/rand.hpp"
 #include "vexo/resources.hpp"
 

@@ -13,7 +13,7 @@
 #include <utility>
 #include <variant>
 
-#include "finwhirl_app/scene.hpp"
+#include "finwhirl_app/screens/scene.hpp"
 #include "vexo/image.hpp"
 
 namespace finwhirl::app {

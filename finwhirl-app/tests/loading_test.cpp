@@ -1,4 +1,4 @@
-#include "finwhirl_app/loading.hpp"
+#include "finwhirl_app/startup/loading.hpp"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "finwhirl_app/audio.hpp"
+#include "finwhirl_app/platform/audio.hpp"
 #include "gendata/au.hpp"
 #include "gendata/images.hpp"
 #include "gendata/install.hpp"

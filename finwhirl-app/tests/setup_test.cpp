@@ -1,4 +1,4 @@
-#include "finwhirl_app/setup.hpp"
+#include "finwhirl_app/startup/setup.hpp"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "finwhirl_app/platform.hpp"
+#include "finwhirl_app/platform/os.hpp"
 #include "gendata/install.hpp"
 #include "gendata/io.hpp"
 #include "gendata/io.hpp"

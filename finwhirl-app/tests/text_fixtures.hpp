@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "finwhirl_app/menus.hpp"
-#include "finwhirl_app/setup.hpp"
-#include "finwhirl_app/text.hpp"
+#include "finwhirl_app/screens/menus.hpp"
+#include "finwhirl_app/startup/setup.hpp"
+#include "finwhirl_app/render/text.hpp"
 #include "gendata/game_fonts.hpp"
 #include "vexo/font.hpp"
 

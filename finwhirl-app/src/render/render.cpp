@@ -1,4 +1,4 @@
-#include "finwhirl_app/render.hpp"
+#include "finwhirl_app/render/render.hpp"
 
 #include <algorithm>
 #include <bit>
@@ -8,7 +8,7 @@
 #include <ostream>
 #include <string>
 
-#include "render_detail.hpp"
+#include "render/render_detail.hpp"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>

@@ -1,13 +1,13 @@
-#include "finwhirl_app/overlays.hpp"
+#include "finwhirl_app/screens/overlays.hpp"
 
 #include <algorithm>
 #include <memory>
 #include <variant>
 
-#include "finwhirl_app/loading.hpp"
-#include "finwhirl_app/menus.hpp"
-#include "finwhirl_app/text_screens.hpp"
-#include "text_detail.hpp"
+#include "finwhirl_app/startup/loading.hpp"
+#include "finwhirl_app/screens/menus.hpp"
+#include "finwhirl_app/screens/between_levels_canvases.hpp"
+#include "render/text_detail.hpp"
 
 namespace finwhirl::app {
 

@@ -1,8 +1,8 @@
-#include "finwhirl_app/scene.hpp"
+#include "finwhirl_app/screens/scene.hpp"
 
-#include "finwhirl_app/overlays.hpp"
-#include "finwhirl_app/scene_screens.hpp"
-#include "scene_detail.hpp"
+#include "finwhirl_app/screens/overlays.hpp"
+#include "finwhirl_app/screens/between_levels_scene.hpp"
+#include "screens/scene_detail.hpp"
 
 #include <algorithm>
 #include <cstdlib>

@@ -11,7 +11,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "finwhirl_app/setup.hpp"
+#include "finwhirl_app/startup/setup.hpp"
 #include "vexo/image.hpp"
 
 namespace finwhirl::app {

@@ -1,11 +1,11 @@
-#include "finwhirl_app/text_screens.hpp"
+#include "finwhirl_app/screens/between_levels_canvases.hpp"
 
 #include <algorithm>
 #include <memory>
 #include <utility>
 
-#include "finwhirl_app/menus.hpp"
-#include "text_detail.hpp"
+#include "finwhirl_app/screens/menus.hpp"
+#include "render/text_detail.hpp"
 
 namespace finwhirl::app {
 

@@ -1,4 +1,4 @@
-#include "finwhirl_app/loading.hpp"
+#include "finwhirl_app/startup/loading.hpp"
 
 #include <algorithm>
 #include <condition_variable>
@@ -14,7 +14,7 @@
 #include <sched.h>
 #endif
 
-#include "finwhirl_app/platform.hpp"
+#include "finwhirl_app/platform/os.hpp"
 #include "vexo/au.hpp"
 
 namespace finwhirl::app {

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "finwhirl_app/setup.hpp"
+#include "finwhirl_app/startup/setup.hpp"
 
 namespace finwhirl::app {
 

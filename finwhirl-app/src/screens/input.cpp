@@ -1,14 +1,14 @@
-#include "finwhirl_app/input.hpp"
+#include "finwhirl_app/screens/input.hpp"
 
 #include <cmath>
 #include <limits>
 #include <variant>
 #include <vector>
 
-#include "finwhirl_app/engine.hpp"
-#include "finwhirl_app/menus.hpp"
-#include "finwhirl_app/setup.hpp"
-#include "finwhirl_app/text.hpp"
+#include "finwhirl_app/platform/engine.hpp"
+#include "finwhirl_app/screens/menus.hpp"
+#include "finwhirl_app/startup/setup.hpp"
+#include "finwhirl_app/render/text.hpp"
 
 namespace finwhirl::app {
 

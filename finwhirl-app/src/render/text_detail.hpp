@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "finwhirl_app/text.hpp"
+#include "finwhirl_app/render/text.hpp"
 
 namespace finwhirl::app::detail {
 

@@ -1,4 +1,4 @@
-#include "finwhirl_app/setup.hpp"
+#include "finwhirl_app/startup/setup.hpp"
 
 #include <SDL.h>
 
@@ -7,7 +7,7 @@
 #include <fstream>
 #include <system_error>
 
-#include "finwhirl_app/platform.hpp"
+#include "finwhirl_app/platform/os.hpp"
 #include "vexo/resources.hpp"
 
 namespace finwhirl::app {

@@ -1,10 +1,10 @@
-#include "finwhirl_app/scene_screens.hpp"
+#include "finwhirl_app/screens/between_levels_scene.hpp"
 
 #include <algorithm>
 #include <string_view>
 
-#include "finwhirl_app/text_screens.hpp"
-#include "scene_detail.hpp"
+#include "finwhirl_app/screens/between_levels_canvases.hpp"
+#include "screens/scene_detail.hpp"
 
 namespace finwhirl::app {
 

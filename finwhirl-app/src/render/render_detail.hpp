@@ -1,7 +1,7 @@
 #pragma once
 // Internals of the compositor shared with its tests.
 
-#include "finwhirl_app/render.hpp"
+#include "finwhirl_app/render/render.hpp"
 
 namespace finwhirl::app::detail {
 

@@ -15,9 +15,9 @@
 #include <utility>
 #include <vector>
 
-#include "finwhirl_app/input.hpp"
-#include "finwhirl_app/setup.hpp"
-#include "finwhirl_app/text.hpp"
+#include "finwhirl_app/screens/input.hpp"
+#include "finwhirl_app/startup/setup.hpp"
+#include "finwhirl_app/render/text.hpp"
 #include "vexo/image.hpp"
 #include "vexo/resources.hpp"
 

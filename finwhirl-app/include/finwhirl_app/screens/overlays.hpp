@@ -14,8 +14,8 @@
 
 #include "finwhirl/board.hpp"
 #include "finwhirl/profile.hpp"
-#include "finwhirl_app/setup.hpp"
-#include "finwhirl_app/text.hpp"
+#include "finwhirl_app/startup/setup.hpp"
+#include "finwhirl_app/render/text.hpp"
 
 namespace finwhirl::app {
 

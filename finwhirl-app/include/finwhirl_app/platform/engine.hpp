@@ -24,7 +24,7 @@
 #include <variant>
 #include <vector>
 
-#include "finwhirl_app/audio.hpp"
+#include "finwhirl_app/platform/audio.hpp"
 #include "vexo/image.hpp"
 #include "vexo/result.hpp"
 

@@ -11,9 +11,9 @@
 #include "finwhirl/board.hpp"
 #include "finwhirl/pixel.hpp"
 #include "finwhirl/profile.hpp"
-#include "finwhirl_app/render.hpp"
-#include "finwhirl_app/setup.hpp"
-#include "finwhirl_app/text.hpp"
+#include "finwhirl_app/render/render.hpp"
+#include "finwhirl_app/startup/setup.hpp"
+#include "finwhirl_app/render/text.hpp"
 #include "vexo/anim.hpp"
 #include "vexo/image.hpp"
 

@@ -1,10 +1,10 @@
-#include "finwhirl_app/menus.hpp"
+#include "finwhirl_app/screens/menus.hpp"
 
 #include <algorithm>
 #include <functional>
 #include <memory>
 
-#include "text_detail.hpp"
+#include "render/text_detail.hpp"
 
 namespace finwhirl::app {
 

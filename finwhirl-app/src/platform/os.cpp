@@ -1,4 +1,4 @@
-#include "finwhirl_app/platform.hpp"
+#include "finwhirl_app/platform/os.hpp"
 
 #include "vexo/file_open.hpp"
 

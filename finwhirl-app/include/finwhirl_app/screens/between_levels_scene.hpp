@@ -11,8 +11,8 @@
 
 #include "finwhirl/pixel.hpp"
 #include "finwhirl/profile.hpp"
-#include "finwhirl_app/render.hpp"
-#include "finwhirl_app/text.hpp"
+#include "finwhirl_app/render/render.hpp"
+#include "finwhirl_app/render/text.hpp"
 #include "vexo/anim.hpp"
 
 namespace finwhirl::app {

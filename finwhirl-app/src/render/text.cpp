@@ -1,13 +1,13 @@
-#include "finwhirl_app/text.hpp"
+#include "finwhirl_app/render/text.hpp"
 
 #include <algorithm>
 #include <limits>
 #include <system_error>
 #include <unordered_map>
 
-#include "finwhirl_app/platform.hpp"
-#include "finwhirl_app/setup.hpp"
-#include "text_detail.hpp"
+#include "finwhirl_app/platform/os.hpp"
+#include "finwhirl_app/startup/setup.hpp"
+#include "render/text_detail.hpp"
 #include "vexo/resources.hpp"
 
 namespace finwhirl::app {

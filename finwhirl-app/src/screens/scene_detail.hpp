@@ -5,9 +5,9 @@
 #include <cstdint>
 #include <string_view>
 
-#include "finwhirl_app/render.hpp"
+#include "finwhirl_app/render/render.hpp"
 #include "vexo/anim.hpp"
-#include "text_detail.hpp"
+#include "render/text_detail.hpp"
 
 namespace finwhirl::app::detail {
 

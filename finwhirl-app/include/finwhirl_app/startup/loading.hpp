@@ -20,8 +20,8 @@
 #include <unordered_map>
 #include <vector>
 
-#include "finwhirl_app/render.hpp"
-#include "finwhirl_app/setup.hpp"
+#include "finwhirl_app/render/render.hpp"
+#include "finwhirl_app/startup/setup.hpp"
 #include "vexo/image.hpp"
 #include "vexo/openmpt.hpp"
 #include "vexo/resources.hpp"

@@ -1,4 +1,4 @@
-#include "finwhirl_app/engine.hpp"
+#include "finwhirl_app/platform/engine.hpp"
 
 #include <SDL.h>
 #include <SDL_syswm.h>

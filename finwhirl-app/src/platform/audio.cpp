@@ -1,4 +1,4 @@
-#include "finwhirl_app/audio.hpp"
+#include "finwhirl_app/platform/audio.hpp"
 
 #include <SDL.h>
 #include <vorbis/vorbisfile.h>
