@@ -20,7 +20,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "finwhirl_app/render/render.hpp"
+#include "finwhirl_app/render/sprite_sheets.hpp"
 #include "finwhirl_app/startup/setup.hpp"
 #include "vexo/image.hpp"
 #include "vexo/openmpt.hpp"
