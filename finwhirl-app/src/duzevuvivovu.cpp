@@ -1,3 +1,4 @@
+// The program's entry: the starting game state and world, and the run from start-up to the window's close.
 #include "finwhirl_app/duzevuvivovu.hpp"
 
 #include <chrono>

@@ -1,3 +1,4 @@
+// The game's systems in the engine's schedule and the world they share.
 #include "finwhirl_app/systems.hpp"
 
 #include <libdeflate.h>

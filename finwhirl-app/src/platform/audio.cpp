@@ -1,3 +1,4 @@
+// Audio output: decoding of the in-memory sounds, the mixer and the SDL audio device.
 #include "finwhirl_app/platform/audio.hpp"
 
 #include <SDL.h>

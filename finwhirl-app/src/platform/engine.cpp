@@ -1,3 +1,4 @@
+// The SDL engine: the window, the fixed-step clock, the chains of systems and the shown frame.
 #include "finwhirl_app/platform/engine.hpp"
 
 #include <SDL.h>

@@ -1,3 +1,4 @@
+// Operating-system services for Windows and POSIX: own folder, environment, child process, whole files.
 #include "finwhirl_app/platform/os.hpp"
 
 #include "vexo/file_open.hpp"

@@ -1,3 +1,4 @@
+// The compositor: the 640 x 480 frame composed from a draw list, with its row kernels.
 #include "finwhirl_app/render/render.hpp"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// Bitmap-font text: loading the fonts, and measuring, wrapping and drawing texts.
 #include "finwhirl_app/render/text.hpp"
 
 #include <algorithm>

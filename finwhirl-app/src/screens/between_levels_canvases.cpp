@@ -1,3 +1,4 @@
+// The canvases of the level-complete and pet-selection screens.
 #include "finwhirl_app/screens/between_levels_canvases.hpp"
 
 #include <algorithm>

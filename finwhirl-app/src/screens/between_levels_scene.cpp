@@ -1,3 +1,4 @@
+// The draw lists of the level-complete and pet-selection screens.
 #include "finwhirl_app/screens/between_levels_scene.hpp"
 
 #include <algorithm>

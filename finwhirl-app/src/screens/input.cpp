@@ -1,3 +1,4 @@
+// Mouse input: the pointer and the presses and releases of a frame, turned into screen and dialog events.
 #include "finwhirl_app/screens/input.hpp"
 
 #include <cmath>

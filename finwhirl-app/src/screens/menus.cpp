@@ -1,3 +1,4 @@
+// The main menu, the dialogs, the options dialog and button, and the end-of-preview screen.
 #include "finwhirl_app/screens/menus.hpp"
 
 #include <algorithm>

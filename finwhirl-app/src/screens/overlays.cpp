@@ -1,3 +1,4 @@
+// The board's canvases: the shop-bar labels, hint, tank label, money, chooser and message dialogs.
 #include "finwhirl_app/screens/overlays.hpp"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// The board scene: the draw list of the tank, its creatures and effects, the shop bar and its canvases.
 #include "finwhirl_app/screens/scene.hpp"
 
 #include "finwhirl_app/screens/overlays.hpp"

@@ -1,3 +1,4 @@
+// The command line: the start options read from the process's arguments.
 #include "finwhirl_app/startup/cmdline.hpp"
 
 #include <algorithm>

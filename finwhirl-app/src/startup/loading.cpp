@@ -1,3 +1,4 @@
+// Start-up loading: the manifest, the images, the preloaded sounds and the music, read once into memory.
 #include "finwhirl_app/startup/loading.hpp"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// Game-data folder discovery: the places searched in order, and the error box when none holds the data.
 #include "finwhirl_app/startup/setup.hpp"
 
 #include <SDL.h>
