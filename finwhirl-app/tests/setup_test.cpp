@@ -13,6 +13,7 @@
 #include "gendata/install.hpp"
 #include "gendata/io.hpp"
 #include "gendata/io.hpp"
+#include "test_support.hpp"
 
 #ifndef _WIN32
 #include <sys/stat.h>
@@ -23,20 +24,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// A fresh folder removed at the end of the test.
-struct TempDir {
-    fs::path path;
-    TempDir() {
-        std::random_device rd;
-        path = fs::temp_directory_path() /
-               ("duze-setup-" + std::to_string(rd()) + "-" + std::to_string(rd()));
-        fs::create_directories(path);
-    }
-    ~TempDir() {
-        std::error_code ec;
-        fs::remove_all(path, ec);
-    }
-};
+using test_support::TempDir;
 
 std::string read_all(const fs::path& p) {
     std::ifstream in(p, std::ios::binary);
