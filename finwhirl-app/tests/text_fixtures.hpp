@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "finwhirl_app/screens/menus.hpp"
-#include "finwhirl_app/startup/setup.hpp"
+#include "finwhirl_app/render/image_bank.hpp"
 #include "finwhirl_app/render/text.hpp"
 #include "gendata/game_fonts.hpp"
 #include "vexo/font.hpp"

@@ -23,7 +23,7 @@
 #include "finwhirl_app/startup/loading.hpp"
 #include "finwhirl_app/screens/menus.hpp"
 #include "finwhirl_app/render/render.hpp"
-#include "finwhirl_app/startup/setup.hpp"
+#include "finwhirl_app/render/image_bank.hpp"
 #include "finwhirl_app/song.hpp"
 #include "finwhirl_app/render/text.hpp"
 #include "vexo/image.hpp"

@@ -8,7 +8,7 @@
 
 #include "finwhirl_app/platform/engine.hpp"
 #include "finwhirl_app/screens/menus.hpp"
-#include "finwhirl_app/startup/setup.hpp"
+#include "finwhirl_app/render/image_bank.hpp"
 #include "finwhirl_app/render/text.hpp"
 
 namespace finwhirl::app {

@@ -16,6 +16,7 @@
 #endif
 
 #include "finwhirl_app/platform/os.hpp"
+#include "finwhirl_app/startup/setup.hpp"
 #include "vexo/au.hpp"
 
 namespace finwhirl::app {
@@ -164,21 +165,6 @@ vexo::ImageError budget_error(const fs::path& data_dir, const vexo::ManifestReso
 }
 
 }  // namespace
-
-const PixelImage* ImageBank::find_image(std::string_view id) const {
-    const auto found = image_map.find(std::string(id));
-    return found == image_map.end() ? nullptr : &*found->second;
-}
-
-const PixelImage* ImageBank::find_icon(std::string_view id) const {
-    const auto found = icon_map.find(std::string(id));
-    return found == icon_map.end() ? nullptr : &*found->second;
-}
-
-std::shared_ptr<const PixelImage> ImageBank::share_image(std::string_view id) const {
-    const auto found = image_map.find(std::string(id));
-    return found == image_map.end() ? nullptr : found->second.shared();
-}
 
 const std::vector<uint8_t>* SoundBank::find(std::string_view id) const {
     const auto found = sounds.find(std::string(id));

@@ -10,7 +10,7 @@
 #include <string_view>
 #include <unordered_map>
 
-#include "finwhirl_app/startup/setup.hpp"
+#include "finwhirl_app/render/image_bank.hpp"
 #include "vexo/image.hpp"
 
 namespace finwhirl::app {

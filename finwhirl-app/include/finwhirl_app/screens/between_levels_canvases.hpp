@@ -12,7 +12,7 @@
 #include <string_view>
 
 #include "finwhirl/profile.hpp"
-#include "finwhirl_app/startup/setup.hpp"
+#include "finwhirl_app/render/image_bank.hpp"
 #include "finwhirl_app/render/text.hpp"
 
 namespace finwhirl::app {

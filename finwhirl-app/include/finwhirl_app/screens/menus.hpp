@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "finwhirl_app/screens/input.hpp"
-#include "finwhirl_app/startup/setup.hpp"
+#include "finwhirl_app/render/image_bank.hpp"
 #include "finwhirl_app/render/text.hpp"
 #include "vexo/image.hpp"
 #include "vexo/resources.hpp"

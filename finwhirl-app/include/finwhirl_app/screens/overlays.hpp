@@ -14,7 +14,7 @@
 
 #include "finwhirl/board.hpp"
 #include "finwhirl/profile.hpp"
-#include "finwhirl_app/startup/setup.hpp"
+#include "finwhirl_app/render/image_bank.hpp"
 #include "finwhirl_app/render/text.hpp"
 
 namespace finwhirl::app {

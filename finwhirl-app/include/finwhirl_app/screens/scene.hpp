@@ -12,7 +12,7 @@
 #include "finwhirl/pixel.hpp"
 #include "finwhirl/profile.hpp"
 #include "finwhirl_app/render/render.hpp"
-#include "finwhirl_app/startup/setup.hpp"
+#include "finwhirl_app/render/image_bank.hpp"
 #include "finwhirl_app/render/text.hpp"
 #include "vexo/anim.hpp"
 #include "vexo/image.hpp"

@@ -21,7 +21,7 @@
 #include <vector>
 
 #include "finwhirl_app/render/sprite_sheets.hpp"
-#include "finwhirl_app/startup/setup.hpp"
+#include "finwhirl_app/render/image_bank.hpp"
 #include "vexo/image.hpp"
 #include "vexo/openmpt.hpp"
 #include "vexo/resources.hpp"
