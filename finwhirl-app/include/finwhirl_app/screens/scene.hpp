@@ -1,6 +1,6 @@
 #pragma once
-// The draw list of the screens: the Playing screen's tank with its effects and
-// creatures, the shop bar and the board's canvases over them.
+// The board scene: the draw list of the Playing screen, its tank with its
+// effects and creatures, the shop bar and the board's canvases over them.
 
 #include <array>
 #include <cstdint>
