@@ -26,7 +26,7 @@
 
 #include <time.h>
 
-#include "finwhirl_app/render.hpp"
+#include "finwhirl_app/render/render.hpp"
 
 namespace {
 

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "busy_world.hpp"
-#include "finwhirl_app/engine.hpp"
+#include "finwhirl_app/platform/engine.hpp"
 #include "finwhirl_app/systems.hpp"
 #include "times.hpp"
 #include "vexo/image.hpp"

@@ -15,9 +15,9 @@
 #include <vector>
 
 #include "busy_world.hpp"
-#include "finwhirl_app/engine.hpp"
-#include "finwhirl_app/render.hpp"
-#include "finwhirl_app/scene.hpp"
+#include "finwhirl_app/platform/engine.hpp"
+#include "finwhirl_app/render/render.hpp"
+#include "finwhirl_app/screens/scene.hpp"
 #include "finwhirl_app/systems.hpp"
 #include "times.hpp"
 

@@ -26,7 +26,7 @@
 #include <thread>
 #include <vector>
 
-#include "finwhirl_app/loading.hpp"
+#include "finwhirl_app/startup/loading.hpp"
 #include "gendata/install.hpp"
 #include "times.hpp"
 #include "vexo/image.hpp"

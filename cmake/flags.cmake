@@ -16,11 +16,11 @@ if(DUZE_FUZZ)
   add_link_options(-fsanitize=address,undefined)
 endif()
 
-# Adds a library of this project: sources from src/, headers from include/,
+# Adds a library of this project: sources from src/ and its folders, headers from include/,
 # and (unless fuzzing) one GoogleTest program from tests/.
 function(duze_library name)
   cmake_parse_arguments(ARG "" "" "PUBLIC_LIBS;PRIVATE_LIBS;TEST_LIBS" ${ARGN})
-  file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/src/*.cpp)
+  file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/src/*.cpp)
   add_library(${name} STATIC ${srcs})
   target_include_directories(${name} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/include
                                      PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/src)

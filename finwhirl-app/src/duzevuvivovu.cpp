@@ -1,3 +1,4 @@
+// The program's entry: the starting game state and world, and the run from start-up to the window's close.
 #include "finwhirl_app/duzevuvivovu.hpp"
 
 #include <chrono>
@@ -17,10 +18,10 @@
 
 #include "finwhirl/profile.hpp"
 #include "finwhirl/shop.hpp"
-#include "finwhirl_app/engine.hpp"
-#include "finwhirl_app/platform.hpp"
-#include "finwhirl_app/render.hpp"
-#include "finwhirl_app/setup.hpp"
+#include "finwhirl_app/platform/engine.hpp"
+#include "finwhirl_app/platform/os.hpp"
+#include "finwhirl_app/render/render.hpp"
+#include "finwhirl_app/startup/setup.hpp"
 #include "vexo/rand.hpp"
 #include "vexo/resources.hpp"
 

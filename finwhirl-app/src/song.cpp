@@ -1,3 +1,4 @@
+// Module music: the five music channels and their players, driven by the game flow's faders.
 #include "finwhirl_app/song.hpp"
 
 #include <algorithm>

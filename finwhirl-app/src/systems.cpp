@@ -1,3 +1,4 @@
+// The game's systems in the engine's schedule and the world they share.
 #include "finwhirl_app/systems.hpp"
 
 #include <libdeflate.h>
@@ -13,7 +14,7 @@
 #include <utility>
 #include <variant>
 
-#include "finwhirl_app/scene.hpp"
+#include "finwhirl_app/screens/scene.hpp"
 #include "vexo/image.hpp"
 
 namespace finwhirl::app {

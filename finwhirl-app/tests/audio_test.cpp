@@ -9,7 +9,7 @@
 #include <string>
 #include <thread>
 
-#include "finwhirl_app/audio.hpp"
+#include "finwhirl_app/platform/audio.hpp"
 #include "gendata/io.hpp"
 #include "gendata/ogg.hpp"
 #include "gendata/scoped_env.hpp"

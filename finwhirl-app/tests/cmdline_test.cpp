@@ -1,4 +1,4 @@
-#include "finwhirl_app/cmdline.hpp"
+#include "finwhirl_app/startup/cmdline.hpp"
 
 #include <gtest/gtest.h>
 

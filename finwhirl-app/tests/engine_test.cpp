@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "finwhirl_app/engine.hpp"
+#include "finwhirl_app/platform/engine.hpp"
 
 namespace {
 

@@ -8,10 +8,10 @@
 
 #include "finwhirl/board.hpp"
 #include "finwhirl/profile.hpp"
-#include "finwhirl_app/engine.hpp"
-#include "finwhirl_app/input.hpp"
-#include "finwhirl_app/menus.hpp"
-#include "finwhirl_app/text.hpp"
+#include "finwhirl_app/platform/engine.hpp"
+#include "finwhirl_app/screens/input.hpp"
+#include "finwhirl_app/screens/menus.hpp"
+#include "finwhirl_app/render/text.hpp"
 #include "text_fixtures.hpp"
 
 namespace finwhirl {

@@ -1,4 +1,4 @@
-#include "finwhirl_app/loading.hpp"
+#include "finwhirl_app/startup/loading.hpp"
 
 #include <gtest/gtest.h>
 
@@ -13,13 +13,14 @@
 #include <string>
 #include <vector>
 
-#include "finwhirl_app/audio.hpp"
+#include "finwhirl_app/platform/audio.hpp"
 #include "gendata/au.hpp"
 #include "gendata/images.hpp"
 #include "gendata/install.hpp"
 #include "gendata/io.hpp"
 #include "gendata/manifest.hpp"
 #include "gendata/module.hpp"
+#include "test_support.hpp"
 
 namespace finwhirl::app {
 namespace {
@@ -39,28 +40,14 @@ std::string debug_path(const fs::path& path) {
     return out;
 }
 
-// A fresh folder removed at the end.
-struct TempDir {
-    fs::path path;
-    TempDir() {
-        std::random_device rd;
-        path = fs::temp_directory_path() / ("duze-loading-" + std::to_string(rd()) + "-" + std::to_string(rd()));
-        fs::create_directories(path);
-    }
-    ~TempDir() {
-        std::error_code ec;
-        fs::remove_all(path, ec);
-    }
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-};
+using test_support::TempDir;
 
 std::vector<uint8_t> file_bytes(const fs::path& p) {
     std::ifstream in(p, std::ios::binary);
     return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
-Pixel at(const PixelImage& image, uint32_t x, uint32_t y) { return image.pixels[size_t{y} * image.width + x]; }
+using test_support::at;
 
 // Colours of pixels that can be seen within `tolerance`, alpha within
 // `tolerance` always.

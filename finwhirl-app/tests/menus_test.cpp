@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "finwhirl_app/menus.hpp"
+#include "finwhirl_app/screens/menus.hpp"
 #include "text_fixtures.hpp"
 
 namespace {

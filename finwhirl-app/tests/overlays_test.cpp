@@ -7,10 +7,10 @@
 
 #include "finwhirl/board.hpp"
 #include "finwhirl/profile.hpp"
-#include "finwhirl_app/engine.hpp"
-#include "finwhirl_app/input.hpp"
-#include "finwhirl_app/menus.hpp"
-#include "finwhirl_app/overlays.hpp"
+#include "finwhirl_app/platform/engine.hpp"
+#include "finwhirl_app/screens/input.hpp"
+#include "finwhirl_app/screens/menus.hpp"
+#include "finwhirl_app/screens/overlays.hpp"
 #include "gendata/game_fonts.hpp"
 #include "text_fixtures.hpp"
 

@@ -7,8 +7,8 @@
 #include <sstream>
 #include <string>
 
-#include "finwhirl_app/render.hpp"
-#include "render_detail.hpp"
+#include "finwhirl_app/render/render.hpp"
+#include "render/render_detail.hpp"
 
 namespace {
 

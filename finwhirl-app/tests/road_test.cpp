@@ -21,7 +21,7 @@
 #include "finwhirl/profile.hpp"
 #include "finwhirl/shop.hpp"
 #include "finwhirl_app/duzevuvivovu.hpp"
-#include "finwhirl_app/menus.hpp"
+#include "finwhirl_app/screens/menus.hpp"
 #include "gendata/install.hpp"
 #include "vexo/image.hpp"
 

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "finwhirl_app/overlays.hpp"
-#include "finwhirl_app/scene.hpp"
+#include "finwhirl_app/screens/overlays.hpp"
+#include "finwhirl_app/screens/scene.hpp"
 #include "text_fixtures.hpp"
 
 namespace {

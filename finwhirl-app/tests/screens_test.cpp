@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "finwhirl_app/overlays.hpp"
-#include "finwhirl_app/render.hpp"
-#include "finwhirl_app/scene_screens.hpp"
-#include "finwhirl_app/text_screens.hpp"
+#include "finwhirl_app/screens/overlays.hpp"
+#include "finwhirl_app/render/render.hpp"
+#include "finwhirl_app/screens/between_levels_scene.hpp"
+#include "finwhirl_app/screens/between_levels_canvases.hpp"
 #include "text_fixtures.hpp"
 
 namespace {

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "finwhirl_app/engine.hpp"
-#include "finwhirl_app/input.hpp"
+#include "finwhirl_app/platform/engine.hpp"
+#include "finwhirl_app/screens/input.hpp"
 
 namespace {
 

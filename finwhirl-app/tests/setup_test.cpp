@@ -1,4 +1,4 @@
-#include "finwhirl_app/setup.hpp"
+#include "finwhirl_app/startup/setup.hpp"
 
 #include <gtest/gtest.h>
 
@@ -9,11 +9,12 @@
 #include <string>
 #include <vector>
 
-#include "finwhirl_app/platform.hpp"
+#include "finwhirl_app/platform/os.hpp"
 #include "gendata/install.hpp"
 #include "gendata/io.hpp"
 #include "gendata/io.hpp"
 #include "gendata/scoped_env.hpp"
+#include "test_support.hpp"
 
 #ifndef _WIN32
 #include <sys/stat.h>
@@ -24,20 +25,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// A fresh folder removed at the end of the test.
-struct TempDir {
-    fs::path path;
-    TempDir() {
-        std::random_device rd;
-        path = fs::temp_directory_path() /
-               ("duze-setup-" + std::to_string(rd()) + "-" + std::to_string(rd()));
-        fs::create_directories(path);
-    }
-    ~TempDir() {
-        std::error_code ec;
-        fs::remove_all(path, ec);
-    }
-};
+using test_support::TempDir;
 
 std::string read_all(const fs::path& p) {
     std::ifstream in(p, std::ios::binary);

@@ -9,18 +9,16 @@
 #include <string>
 #include <vector>
 
-#include "finwhirl_app/menus.hpp"
-#include "finwhirl_app/setup.hpp"
-#include "finwhirl_app/text.hpp"
+#include "finwhirl_app/screens/menus.hpp"
+#include "finwhirl_app/render/image_bank.hpp"
+#include "finwhirl_app/render/text.hpp"
 #include "gendata/game_fonts.hpp"
 #include "vexo/font.hpp"
+#include "test_support.hpp"
 
 namespace text_fixtures {
 
-// The pixel at (x, y), checked against the image's bounds.
-inline vexo::Pixel at(const vexo::PixelImage& img, int64_t x, int64_t y) {
-    return img.pixels.at(static_cast<size_t>(y) * img.width + static_cast<size_t>(x));
-}
+using test_support::at;
 
 // A w x h image of one colour.
 inline vexo::PixelImage solid(uint32_t w, uint32_t h, vexo::Pixel p) {

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "finwhirl_app/menus.hpp"
-#include "finwhirl_app/text.hpp"
+#include "finwhirl_app/screens/menus.hpp"
+#include "finwhirl_app/render/text.hpp"
 #include "gendata/fonts.hpp"
 #include "gendata/game_fonts.hpp"
 #include "gendata/images.hpp"

@@ -5,6 +5,7 @@
 
 #include <vector>
 
+#include "coins.hpp"
 #include "draws.hpp"
 #include "finwhirl/board.hpp"
 #include "finwhirl/fish.hpp"
@@ -17,6 +18,7 @@ namespace {
 
 using namespace finwhirl;
 using finwhirl::testing::advanced;
+using finwhirl::testing::coin_at;
 using vexo::mt_seed;
 
 Board hand_board(uint32_t seed = 1) {
@@ -36,16 +38,6 @@ FoodPellet pellet(double x, double y) {
     p.anim_frames = 3;
     refresh_box(p);
     return p;
-}
-
-Coin coin(int32_t kind, double x, double y) {
-    Coin c;
-    c.kind = kind;
-    c.x = x;
-    c.y = y;
-    c.factor = 1.5;
-    refresh_box(c);
-    return c;
 }
 
 Creature fish(double x, double y) {
@@ -117,14 +109,14 @@ TEST(FoodPass, RemovesBanksAndBurstsInOrder) {
 
 TEST(CoinPass, RemovesBanksAndExplodes) {
     Board b = hand_board();
-    Coin banked = coin(6, 500, 30);
+    Coin banked = coin_at(6, 500, 30);
     banked.collected = 1;
-    Coin falling = coin(1, 100, 200);
-    Coin bomb = coin(17, 250.7, 370);
+    Coin falling = coin_at(1, 100, 200);
+    Coin bomb = coin_at(17, 250.7, 370);
     bomb.count = 19;
-    Coin vanishing = coin(2, 300, 370);
+    Coin vanishing = coin_at(2, 300, 370);
     vanishing.vanish = 1;
-    Coin pearl_like = coin(15, 200, 200);  // not a pearl here: kind 15 in coins still counts its ticks
+    Coin pearl_like = coin_at(15, 200, 200);  // not a pearl here: kind 15 in coins still counts its ticks
     b.coins = {banked, falling, bomb, vanishing, pearl_like};
 
     auto ref = b.rng_a;
@@ -148,8 +140,8 @@ TEST(CoinPass, SlowingPetSlowsCoinsNotPearls) {
     Creature pet;
     pet.kind = 8;
     b.swimming_pets = {pet};
-    b.coins = {coin(1, 100, 200)};
-    b.pearls_and_texts = {coin(9, 100, 200)};
+    b.coins = {coin_at(1, 100, 200)};
+    b.pearls_and_texts = {coin_at(9, 100, 200)};
     b.pearls_and_texts[0].risen = 1;
     TickNotes notes;
     coin_pass(b, notes);
@@ -167,7 +159,7 @@ TEST(CoinPass, ExplosiveCoinKillsTheFirstLiveFishItTouches) {
         b.carnivores = {fish(100, 200)};
         b.carnivores[0].kind = 1;
         b.carnivores[0].stage = 5;
-        Coin bomb = coin(17, 104, 204);  // (140, 240) after the step: inside both boxes
+        Coin bomb = coin_at(17, 104, 204);  // (140, 240) after the step: inside both boxes
         bomb.age = 30;
         bomb.y = 203.5;
         Coin young = bomb;
@@ -221,14 +213,14 @@ TEST(CoinPass, ExplosiveCoinKillsTheFirstLiveFishItTouches) {
 TEST(PearlAndTextPass, BanksWithTheCoinsAndCaps) {
     Board b = hand_board();
     b.money = MONEY_MAX - 300;
-    Coin pearl = coin(15, 500, 30);
+    Coin pearl = coin_at(15, 500, 30);
     pearl.collected = 1;
-    Coin text = coin(16, 100, 200);
+    Coin text = coin_at(16, 100, 200);
     text.variant = 3;
     text.count = 50;  // its last step
-    Coin rising = coin(16, 300, 300);
+    Coin rising = coin_at(16, 300, 300);
     rising.variant = 2;
-    Coin lying_pearl = coin(15, 50, 300);
+    Coin lying_pearl = coin_at(15, 50, 300);
     b.pearls_and_texts = {pearl, text, rising, lying_pearl};
     TickNotes notes;
     notes.banked = 100;
@@ -249,11 +241,11 @@ TEST(PearlAndTextPass, BanksWithTheCoinsAndCaps) {
 
 TEST(RisingDropPass, RisesAndEndsByItsCounterOrTheTopLine) {
     Board b = hand_board();
-    RisingDrop young = coin(16, 100, 200.5);
-    RisingDrop old = coin(16, 100, 200);
+    RisingDrop young = coin_at(16, 100, 200.5);
+    RisingDrop old = coin_at(16, 100, 200);
     old.count = 100;
-    RisingDrop high = coin(16, 100, 49.5);
-    RisingDrop at_line = coin(16, 100, 50);
+    RisingDrop high = coin_at(16, 100, 49.5);
+    RisingDrop at_line = coin_at(16, 100, 50);
     b.rising_drops = {young, old, high, at_line};
     rising_drop_pass(b);
     ASSERT_EQ(b.rising_drops.size(), 2u);

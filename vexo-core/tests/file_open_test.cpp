@@ -8,23 +8,17 @@
 #include <string>
 
 #include "gendata/io.hpp"
+#include "test_support.hpp"
 
 namespace {
 
 namespace fs = std::filesystem;
 using vexo::FileReadError;
 using Kind = FileReadError::Kind;
-
-fs::path test_dir() {
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    fs::path dir = fs::path(DUZE_TEST_BINARY_DIR) / "file_open" / info->name();
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-    return dir;
-}
+using test_support::test_dir;
 
 TEST(ReadRegularFile, ReadsWholeFilesWithinTheLimit) {
-    const fs::path dir = test_dir();
+    const fs::path dir = test_dir("file_open");
     const std::string text(70000, 'x');  // more than one chunk
     gendata::write_text(dir / "big.txt", text);
     std::vector<const char*> names = {"big.txt"};
@@ -51,7 +45,7 @@ TEST(ReadRegularFile, ReadsWholeFilesWithinTheLimit) {
 }
 
 TEST(ReadRegularFile, EveryOtherKindFailsAtOnceWithItsReason) {
-    const fs::path dir = test_dir();
+    const fs::path dir = test_dir("file_open");
     gendata::write_text(dir / "big.txt", std::string(70000, 'x'));
     fs::create_directories(dir / "folder");
     struct Case {

@@ -16,6 +16,7 @@
 
 #include "gendata/images.hpp"
 #include "gendata/io.hpp"
+#include "test_support.hpp"
 #include "vexo/image.hpp"
 
 namespace {
@@ -30,19 +31,7 @@ using vexo::ImageDecodeSource;
 using vexo::ImageError;
 using vexo::Pixel;
 using vexo::PixelImage;
-
-// A fresh folder for the running test.
-fs::path test_dir() {
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    std::string name = std::string(info->test_suite_name()) + "." + info->name();
-    for (char& c : name) {
-        if (c == '/') c = '_';
-    }
-    fs::path dir = fs::path(DUZE_TEST_BINARY_DIR) / "image_load" / name;
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-    return dir;
-}
+using test_support::test_dir;
 
 PixelImage decode_ok(const fs::path& path) {
     auto r = vexo::decode_image_file(path);
@@ -115,7 +104,7 @@ TEST(DecodePng, EveryKindBecomesExactRgba) {
         {"palette2 with tRNS", palette_sample(4), {PngKind::Palette, 2, false}, palette_sample(4)},
         {"palette8 with tRNS interlaced", palette_sample(7), {PngKind::Palette, 8, true}, palette_sample(7)},
     };
-    const fs::path dir = test_dir();
+    const fs::path dir = test_dir("image_load");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const fs::path file = dir / "x.png";
@@ -140,7 +129,7 @@ void expect_near(const PixelImage& got, const PixelImage& want, int tolerance) {
 TEST(DecodeJpeg, ColourGrayAndProgressiveWithinTolerance) {
     const PixelImage src = gendata::gradient_image(16, 12);
     const PixelImage gray = map_pixels(src, [](Pixel p) { return Pixel{p.r, p.r, p.r, 255}; });
-    const fs::path dir = test_dir();
+    const fs::path dir = test_dir("image_load");
     // The extension does not matter: the content decides.
     gendata::write_file(dir / "baseline.jpg", gendata::encode_jpeg(src));
     gendata::write_file(dir / "progressive.PNG", gendata::encode_jpeg(src, {.progressive = true}));
@@ -167,7 +156,7 @@ TEST(DecodeJpeg, CmykAndYcckBecomeRgbWithinTolerance) {
         {"YCCK, progressive", {.progressive = true, .ink = gendata::JpegInk::Ycck}},
         {"CMYK without a marker: plain ink", {.ink = gendata::JpegInk::Cmyk, .plain_cmyk = true}},
     };
-    const fs::path dir = test_dir();
+    const fs::path dir = test_dir("image_load");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         gendata::write_file(dir / "ink.jpg", gendata::encode_jpeg(src, c.options));
@@ -186,7 +175,7 @@ Pixel pal(int i) {
 }
 
 TEST(DecodeGif, AnOffsetFrameIsPlacedOnATransparentScreenAndCutAtItsEdge) {
-    const fs::path dir = test_dir();
+    const fs::path dir = test_dir("image_load");
     // Screen 5 x 4; a 4 x 3 frame at (2, 2) reaches two columns and one row
     // past the screen.
     GifSpec content{5, 4, test_palette(), {GifFrame{2, 2, 4, 3, {0, 1, 2, 3, 3, 2, 1, 0, 1, 1, 1, 1}, {}, false, -1}}};
@@ -226,7 +215,7 @@ TEST(DecodeGif, PaletteChoiceTransparencyAndInterlace) {
         {"local only, interlaced, transparent 2", {3, 11, {}, {GifFrame{0, 0, 3, 11, idx, local, true, 2}}}, expected(local, 2)},
         {"transparent 0", {3, 11, test_palette(), {GifFrame{0, 0, 3, 11, idx, {}, false, 0}}}, expected(test_palette(), 0)},
     };
-    const fs::path dir = test_dir();
+    const fs::path dir = test_dir("image_load");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         gendata::write_file(dir / "x.gif", gendata::encode_gif(c.content));
@@ -235,7 +224,7 @@ TEST(DecodeGif, PaletteChoiceTransparencyAndInterlace) {
 }
 
 TEST(DecodeGif, IndicesPastThePaletteAreOpaqueBlack) {
-    const fs::path dir = test_dir();
+    const fs::path dir = test_dir("image_load");
     GifSpec content{4, 1, test_palette(), {GifFrame{0, 0, 4, 1, {0, 1, 2, 3}, {}, false, 3}}};
     // Two colours left: indices 2 and 3 lie past them; 3 stays transparent.
     gendata::write_file(dir / "short.gif", gendata::cut_gif_global_palette(gendata::encode_gif(content), 2));
@@ -246,7 +235,7 @@ TEST(DecodeGif, IndicesPastThePaletteAreOpaqueBlack) {
 }
 
 TEST(DecodeGif, OnlyTheFirstFrameCounts) {
-    const fs::path dir = test_dir();
+    const fs::path dir = test_dir("image_load");
     GifSpec two{2, 1, test_palette(),
                 {GifFrame{0, 0, 1, 1, {1}, {}, false, -1}, GifFrame{0, 0, 2, 1, {2, 3}, {}, false, -1}}};
     gendata::write_file(dir / "two.gif", gendata::encode_gif(two));
@@ -262,7 +251,7 @@ TEST(DecodeGif, OnlyTheFirstFrameCounts) {
 }
 
 TEST(DecodeRoad, TheExtensionGifChoosesTheGifReaderOtherwiseTheBytesDecide) {
-    const fs::path dir = test_dir();
+    const fs::path dir = test_dir("image_load");
     const PixelImage src = rgba_sample();
     const Bytes png = gendata::encode_png(src);
     const Bytes gif = gendata::encode_gif(GifSpec{2, 1, test_palette(), {GifFrame{0, 0, 2, 1, {3, 0}, {}, false, -1}}});
@@ -363,7 +352,7 @@ TEST(DecodeErrors, SizesPastTheMemoryLimitFailBeforeDecoding) {
         {"gif canvas and frame at the limit", "a.gif", gif_claiming(5000, 2000, 5000, 2000), K::Format},
         {"gif through the content road", "a.img", gif_claiming(5000, 2501, 2, 2), K::Limit},
     };
-    const fs::path dir = test_dir();
+    const fs::path dir = test_dir("image_load");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         gendata::write_file(dir / c.file, c.bytes);
@@ -402,7 +391,7 @@ TEST(DecodeErrors, BrokenFilesGiveDecodeWithTheirPath) {
              return b;
          }()},
     };
-    const fs::path dir = test_dir();
+    const fs::path dir = test_dir("image_load");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
         gendata::write_file(dir / c.file, c.bytes);
@@ -415,7 +404,7 @@ TEST(DecodeErrors, BrokenFilesGiveDecodeWithTheirPath) {
 }
 
 TEST(DecodeErrors, UnreadableFilesGiveDecodeWithTheReadError) {
-    const fs::path dir = test_dir();
+    const fs::path dir = test_dir("image_load");
     const ImageError missing = decode_fails(dir / "nothing.png");
     EXPECT_EQ(missing.kind, ImageError::Kind::Decode);
     EXPECT_EQ(missing.source.kind, ImageDecodeSource::Kind::Io);
@@ -590,7 +579,7 @@ TEST(LoadImageWithMask, ColourAndMaskFilesCombine) {
           {"images/_fish.gif", junk}},
          "images/fish", with_alpha_from(kColour, kMaskA)},
     };
-    const fs::path dir = test_dir();
+    const fs::path dir = test_dir("image_load");
     int n = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -603,7 +592,7 @@ TEST(LoadImageWithMask, ColourAndMaskFilesCombine) {
 }
 
 TEST(LoadImageWithMask, JpegColourWithAGifMask) {
-    const fs::path dir = test_dir();
+    const fs::path dir = test_dir("image_load");
     const PixelImage colour = gendata::gradient_image(4, 3);
     const std::vector<Rgb> blues = {{0, 0, 0}, {5, 5, 100}, {5, 5, 200}, {9, 9, 255}};
     std::vector<uint8_t> idx = {0, 1, 2, 3, 3, 2, 1, 0, 1, 1, 2, 2};
@@ -652,7 +641,7 @@ TEST(LoadImageWithMask, Failures) {
          "images/_fish.gif", "images/_fish.gif"},
 #endif
     };
-    const fs::path dir = test_dir();
+    const fs::path dir = test_dir("image_load");
     int n = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -798,7 +787,7 @@ TEST(LoadResourceImage, AlphaGridRepeatsOverWholeCellsAfterTheAlphaImage) {
         {"grid only, a column past the cells", 201, 100, false},
         {"alpha image and grid", 201, 100, true},
     };
-    const fs::path dir = test_dir();
+    const fs::path dir = test_dir("image_load");
     int n = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -826,7 +815,7 @@ TEST(LoadResourceImage, AlphaGridRepeatsOverWholeCellsAfterTheAlphaImage) {
 
 TEST(LoadResourceImage, AlphaImageAloneAndNoMasks) {
     using namespace entries;
-    const fs::path dir = test_dir();
+    const fs::path dir = test_dir("image_load");
     gendata::write_file(dir / "images/fish.png", gendata::encode_png(colour(5, 4)));
     gendata::write_file(dir / "images/fish_alpha.png", gendata::encode_png(alpha_image(5, 4)));
     // The entry's own colour file keeps taking its mask files.
@@ -846,7 +835,7 @@ TEST(LoadResourceImage, AlphaImageAloneAndNoMasks) {
 
 TEST(LoadResourceImage, Failures) {
     using namespace entries;
-    const fs::path dir = test_dir();
+    const fs::path dir = test_dir("image_load");
     gendata::write_file(dir / "images/fish.png", gendata::encode_png(colour(200, 100)));
     gendata::write_file(dir / "images/wide_alpha.png", gendata::encode_png(alpha_image(201, 100)));
     gendata::write_file(dir / "images/grid49.png", gendata::encode_png(grid(49, 50)));
@@ -895,7 +884,7 @@ TEST(LoadResourceImage, Failures) {
 
 TEST(LoadResourceImage, AnEmptyGridOverHugeCountsOfCellsEndsAtOnce) {
     using namespace entries;
-    const fs::path dir = test_dir();
+    const fs::path dir = test_dir("image_load");
     gendata::write_file(dir / "images/fish.png", gendata::encode_png(colour(5, 4)));
     const auto plain = vexo::load_resource_image(dir, entry(std::nullopt, std::nullopt));
     ASSERT_TRUE(plain.ok());

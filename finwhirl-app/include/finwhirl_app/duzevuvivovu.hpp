@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <iosfwd>
 
-#include "finwhirl_app/cmdline.hpp"
-#include "finwhirl_app/loading.hpp"
+#include "finwhirl_app/startup/cmdline.hpp"
+#include "finwhirl_app/startup/loading.hpp"
 #include "finwhirl_app/systems.hpp"
 
 namespace finwhirl::app {

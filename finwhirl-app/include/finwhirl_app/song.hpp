@@ -20,8 +20,8 @@
 #include <vector>
 
 #include "finwhirl/profile.hpp"
-#include "finwhirl_app/audio.hpp"
-#include "finwhirl_app/loading.hpp"
+#include "finwhirl_app/platform/audio.hpp"
+#include "finwhirl_app/startup/loading.hpp"
 #include "vexo/openmpt.hpp"
 #include "vexo/result.hpp"
 

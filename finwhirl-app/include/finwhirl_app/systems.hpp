@@ -17,15 +17,15 @@
 #include <vector>
 
 #include "finwhirl/profile.hpp"
-#include "finwhirl_app/audio.hpp"
-#include "finwhirl_app/engine.hpp"
-#include "finwhirl_app/input.hpp"
-#include "finwhirl_app/loading.hpp"
-#include "finwhirl_app/menus.hpp"
-#include "finwhirl_app/render.hpp"
-#include "finwhirl_app/setup.hpp"
+#include "finwhirl_app/platform/audio.hpp"
+#include "finwhirl_app/platform/engine.hpp"
+#include "finwhirl_app/screens/input.hpp"
+#include "finwhirl_app/startup/loading.hpp"
+#include "finwhirl_app/screens/menus.hpp"
+#include "finwhirl_app/render/render.hpp"
+#include "finwhirl_app/render/image_bank.hpp"
 #include "finwhirl_app/song.hpp"
-#include "finwhirl_app/text.hpp"
+#include "finwhirl_app/render/text.hpp"
 #include "vexo/image.hpp"
 #include "vexo/rand.hpp"
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "finwhirl_app/engine.hpp"
+#include "finwhirl_app/platform/engine.hpp"
 
 namespace {
 
