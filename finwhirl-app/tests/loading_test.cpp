@@ -319,7 +319,7 @@ TEST_F(GeneratedInstall, OneLookupServesTheWholeStartUpListingEachFolderOnce) {
 
 struct SmallInstall {
     TempDir dir;
-    std::vector<gendata::ManifestGroupSpec> groups{{"G", "images", "IMAGE_", {}}, {"S", "sounds", "SOUND_", {}}};
+    std::vector<gendata::ManifestGroupRecipe> groups{{"G", "images", "IMAGE_", {}}, {"S", "sounds", "SOUND_", {}}};
 
     void image(const std::string& id, const std::string& name, const PixelImage& picture) {
         groups[0].entries.push_back(gendata::image_entry(id, name));
@@ -576,7 +576,7 @@ TEST(LoadSoundBytes, EachWayOfFailingGivesNothing) {
     SmallInstall s;
     // A group before the sounds whose entries carry their whole ids.
     s.groups.insert(s.groups.begin() + 1,
-                    gendata::ManifestGroupSpec{"P", "", "", {gendata::image_entry("SOUND_PICTURE", "images/picture")}});
+                    gendata::ManifestGroupRecipe{"P", "", "", {gendata::image_entry("SOUND_PICTURE", "images/picture")}});
     s.file("images/picture.png", gendata::encode_png(filled(1, 1, Pixel{})));
     const std::vector<int16_t> tone = gendata::tone_samples(100, 10);
     auto& sounds = s.groups.back().entries;

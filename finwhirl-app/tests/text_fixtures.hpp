@@ -28,7 +28,7 @@ inline vexo::PixelImage solid(uint32_t w, uint32_t h, vexo::Pixel p) {
 }
 
 // The font that a descriptor written from the recipe reads as, with its image.
-inline finwhirl::app::BitmapFont font_from_recipe(const gendata::FontSpec& recipe) {
+inline finwhirl::app::BitmapFont font_from_recipe(const gendata::FontRecipe& recipe) {
     const std::string text = gendata::font_descriptor_text(recipe);
     auto parsed = vexo::parse_font_descriptor(
         std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()));
@@ -43,7 +43,7 @@ inline finwhirl::app::BitmapFont font_from_recipe(const gendata::FontSpec& recip
 // white rectangle `size` high at offset (0, 0), size / 2 + byte % 3 wide,
 // advancing one more; ascent size, padding size / 5, line spacing offset 2.
 inline finwhirl::app::BitmapFont sized_font(int32_t size) {
-    return font_from_recipe(gendata::sized_font_spec(size, "font"));
+    return font_from_recipe(gendata::sized_font_recipe(size, "font"));
 }
 
 // The menu fonts of the game's sizes (15, 10, 12 and 8), cache empty.

@@ -322,7 +322,7 @@ struct FontDir {
 
 TEST(LoadFont, ReadsTheFirstLayerAndItsImage) {
     FontDir d("first_layer");
-    gendata::FontSpec recipe = gendata::sized_font_spec(12, "Glyphs");
+    gendata::FontRecipe recipe = gendata::sized_font_recipe(12, "Glyphs");
     std::string text = gendata::font_descriptor_text(recipe);
     // A second layer with other metrics is dropped.
     text += "CreateLayer Second;\nLayerSetAscent Second 99;\n";
@@ -345,14 +345,14 @@ TEST(LoadFont, ReportsEachFailure) {
     gendata::write_text(d.dir / "data/bad.txt", "CreateLayer Main;\nFoo Main;\n");
     gendata::write_text(d.dir / "data/nolayer.txt", "SetDefaultPointSize 12;\n");
     gendata::write_text(d.dir / "data/noimage.txt",
-                        gendata::font_descriptor_text(gendata::sized_font_spec(10, "absent")));
+                        gendata::font_descriptor_text(gendata::sized_font_recipe(10, "absent")));
     fs::create_directories(d.dir / "data/folder.txt");
     // Named pipes in place of a descriptor and of a glyph image: files that
     // cannot be read, not ones to wait for.
 #ifndef _WIN32  // (no named pipes in a Windows folder)
     gendata::make_fifo(d.dir / "data/pipe.txt");
     gendata::write_text(d.dir / "data/pipeimage.txt",
-                        gendata::font_descriptor_text(gendata::sized_font_spec(10, "piped")));
+                        gendata::font_descriptor_text(gendata::sized_font_recipe(10, "piped")));
     gendata::make_fifo(d.dir / "data/piped.png");
 #endif
 

@@ -66,7 +66,7 @@ TEST(FontDescriptor, ALayerWithImageAndWidths) {
 }
 
 TEST(FontDescriptor, ReadsEveryCommandAsTheTestDataWriterWritesThem) {
-    gendata::FontSpec font;
+    gendata::FontRecipe font;
     font.image = "dir\\Font \"12\".png";
     font.default_point_size = 12;
     font.ascent = 11;

@@ -24,7 +24,7 @@ namespace {
 namespace fs = std::filesystem;
 using gendata::Bytes;
 using gendata::GifFrame;
-using gendata::GifSpec;
+using gendata::GifRecipe;
 using gendata::PngKind;
 using gendata::Rgb;
 using vexo::ImageDecodeSource;
@@ -178,7 +178,7 @@ TEST(DecodeGif, AnOffsetFrameIsPlacedOnATransparentScreenAndCutAtItsEdge) {
     const fs::path dir = test_dir("image_load");
     // Screen 5 x 4; a 4 x 3 frame at (2, 2) reaches two columns and one row
     // past the screen.
-    GifSpec content{5, 4, test_palette(), {GifFrame{2, 2, 4, 3, {0, 1, 2, 3, 3, 2, 1, 0, 1, 1, 1, 1}, {}, false, -1}}};
+    GifRecipe content{5, 4, test_palette(), {GifFrame{2, 2, 4, 3, {0, 1, 2, 3, 3, 2, 1, 0, 1, 1, 1, 1}, {}, false, -1}}};
     gendata::write_file(dir / "a.gif", gendata::encode_gif(content));
     const PixelImage want = gendata::make_image(5, 4, {
         kClear, kClear, kClear, kClear, kClear,
@@ -205,7 +205,7 @@ TEST(DecodeGif, PaletteChoiceTransparencyAndInterlace) {
     };
     struct Case {
         const char* name;
-        GifSpec content;
+        GifRecipe content;
         PixelImage want;
     };
     const std::vector<Case> cases = {
@@ -225,7 +225,7 @@ TEST(DecodeGif, PaletteChoiceTransparencyAndInterlace) {
 
 TEST(DecodeGif, IndicesPastThePaletteAreOpaqueBlack) {
     const fs::path dir = test_dir("image_load");
-    GifSpec content{4, 1, test_palette(), {GifFrame{0, 0, 4, 1, {0, 1, 2, 3}, {}, false, 3}}};
+    GifRecipe content{4, 1, test_palette(), {GifFrame{0, 0, 4, 1, {0, 1, 2, 3}, {}, false, 3}}};
     // Two colours left: indices 2 and 3 lie past them; 3 stays transparent.
     gendata::write_file(dir / "short.gif", gendata::cut_gif_global_palette(gendata::encode_gif(content), 2));
     EXPECT_EQ(decode_ok(dir / "short.gif"), gendata::make_image(4, 1, {pal(0), pal(1), kBlack, kClear}));
@@ -236,17 +236,17 @@ TEST(DecodeGif, IndicesPastThePaletteAreOpaqueBlack) {
 
 TEST(DecodeGif, OnlyTheFirstFrameCounts) {
     const fs::path dir = test_dir("image_load");
-    GifSpec two{2, 1, test_palette(),
+    GifRecipe two{2, 1, test_palette(),
                 {GifFrame{0, 0, 1, 1, {1}, {}, false, -1}, GifFrame{0, 0, 2, 1, {2, 3}, {}, false, -1}}};
     gendata::write_file(dir / "two.gif", gendata::encode_gif(two));
     EXPECT_EQ(decode_ok(dir / "two.gif"), gendata::make_image(2, 1, {pal(1), kClear}));
     // A transparency meant for the second frame does not touch the first.
-    GifSpec later{2, 1, test_palette(),
+    GifRecipe later{2, 1, test_palette(),
                   {GifFrame{0, 0, 2, 1, {1, 2}, {}, false, -1}, GifFrame{0, 0, 2, 1, {2, 3}, {}, false, 1}}};
     gendata::write_file(dir / "later.gif", gendata::encode_gif(later));
     EXPECT_EQ(decode_ok(dir / "later.gif"), gendata::make_image(2, 1, {pal(1), pal(2)}));
     // No frame: the screen stays transparent.
-    gendata::write_file(dir / "empty.gif", gendata::encode_gif(GifSpec{3, 2, test_palette(), {}}));
+    gendata::write_file(dir / "empty.gif", gendata::encode_gif(GifRecipe{3, 2, test_palette(), {}}));
     EXPECT_EQ(decode_ok(dir / "empty.gif"), vexo::new_pixel_image(3, 2));
 }
 
@@ -254,7 +254,7 @@ TEST(DecodeRoad, TheExtensionGifChoosesTheGifReaderOtherwiseTheBytesDecide) {
     const fs::path dir = test_dir("image_load");
     const PixelImage src = rgba_sample();
     const Bytes png = gendata::encode_png(src);
-    const Bytes gif = gendata::encode_gif(GifSpec{2, 1, test_palette(), {GifFrame{0, 0, 2, 1, {3, 0}, {}, false, -1}}});
+    const Bytes gif = gendata::encode_gif(GifRecipe{2, 1, test_palette(), {GifFrame{0, 0, 2, 1, {3, 0}, {}, false, -1}}});
     const PixelImage gif_image = gendata::make_image(2, 1, {pal(3), pal(0)});
     gendata::write_file(dir / "gif.png", gif);
     gendata::write_file(dir / "gif.Gif", gif);
@@ -315,7 +315,7 @@ Bytes jpeg_claiming(uint16_t width, uint16_t height) {
 // A small GIF (4-colour global table, no extensions) whose screen and first
 // frame claim other sizes.
 Bytes gif_claiming(uint16_t screen_w, uint16_t screen_h, uint16_t frame_w, uint16_t frame_h) {
-    Bytes b = gendata::encode_gif(GifSpec{2, 2, test_palette(), {GifFrame{0, 0, 2, 2, {0, 1, 2, 3}, {}, false, -1}}});
+    Bytes b = gendata::encode_gif(GifRecipe{2, 2, test_palette(), {GifFrame{0, 0, 2, 2, {0, 1, 2, 3}, {}, false, -1}}});
     auto put16 = [&](size_t at, uint16_t v) {
         b[at] = static_cast<uint8_t>(v);
         b[at + 1] = static_cast<uint8_t>(v >> 8);
@@ -366,7 +366,7 @@ TEST(DecodeErrors, SizesPastTheMemoryLimitFailBeforeDecoding) {
 TEST(DecodeErrors, BrokenFilesGiveDecodeWithTheirPath) {
     const Bytes png = gendata::encode_png(rgba_sample());
     const Bytes jpg = gendata::encode_jpeg(gendata::gradient_image(16, 16));
-    const Bytes gif = gendata::encode_gif(GifSpec{3, 11, test_palette(),
+    const Bytes gif = gendata::encode_gif(GifRecipe{3, 11, test_palette(),
                                                   {GifFrame{0, 0, 3, 11, Bytes(33, 1), {}, true, -1}}});
     Bytes bad_crc = png;
     bad_crc[20] ^= 1;  // inside the header chunk
@@ -597,7 +597,7 @@ TEST(LoadImageWithMask, JpegColourWithAGifMask) {
     const std::vector<Rgb> blues = {{0, 0, 0}, {5, 5, 100}, {5, 5, 200}, {9, 9, 255}};
     std::vector<uint8_t> idx = {0, 1, 2, 3, 3, 2, 1, 0, 1, 1, 2, 2};
     gendata::write_file(dir / "images/fish.jpg", gendata::encode_jpeg(colour));
-    gendata::write_file(dir / "images/_fish.gif", gendata::encode_gif(GifSpec{4, 3, blues, {GifFrame{0, 0, 4, 3, idx, {}, false, -1}}}));
+    gendata::write_file(dir / "images/_fish.gif", gendata::encode_gif(GifRecipe{4, 3, blues, {GifFrame{0, 0, 4, 3, idx, {}, false, -1}}}));
     auto r = vexo::load_image_with_mask(dir, "images/fish");
     ASSERT_TRUE(r.ok()) << vexo::image_error_text(r.error());
     ASSERT_EQ(r->width, 4u);
@@ -898,7 +898,7 @@ TEST(LoadResourceImage, AnEmptyGridOverHugeCountsOfCellsEndsAtOnce) {
                           Case{5, 0, 1, 2'000'000'000}}) {
         SCOPED_TRACE(std::to_string(c.grid_width) + " x " + std::to_string(c.grid_height));
         gendata::write_file(dir / "images/grid.gif",
-                            gendata::encode_gif(GifSpec{c.grid_width, c.grid_height, test_palette(), {}}));
+                            gendata::encode_gif(GifRecipe{c.grid_width, c.grid_height, test_palette(), {}}));
         auto r = vexo::load_resource_image(dir, entry(std::nullopt, "images/grid", c.cols, c.rows));
         ASSERT_TRUE(r.ok()) << vexo::image_error_text(r.error());
         EXPECT_EQ(*r, *plain);

@@ -23,7 +23,7 @@ std::string num(int32_t v) {
 
 }  // namespace
 
-std::string font_descriptor_text(const FontSpec& font) {
+std::string font_descriptor_text(const FontRecipe& font) {
     const std::string& l = font.layer;
     std::string out = "// bitmap font\n";
     if (font.default_point_size != 0)
@@ -37,7 +37,7 @@ std::string font_descriptor_text(const FontSpec& font) {
 
     std::string chars, rects, widths, offsets;
     for (size_t i = 0; i < font.glyphs.size(); ++i) {
-        const GlyphSpec& g = font.glyphs[i];
+        const GlyphRecipe& g = font.glyphs[i];
         const std::string sep = i == 0 ? "" : ", ";
         chars += sep + quoted(std::string(1, static_cast<char>(g.ch)), '\'');
         rects += sep + "(" + num(g.x) + ", " + num(g.y) + ", " + num(g.width) + ", " +
@@ -52,7 +52,7 @@ std::string font_descriptor_text(const FontSpec& font) {
 
     std::string pairs, values;
     for (size_t i = 0; i < font.kerning.size(); ++i) {
-        const KerningSpec& k = font.kerning[i];
+        const KerningRecipe& k = font.kerning[i];
         const std::string sep = i == 0 ? "" : ", ";
         pairs +=
             sep + quoted(std::string{static_cast<char>(k.first), static_cast<char>(k.second)}, '"');
@@ -63,7 +63,7 @@ std::string font_descriptor_text(const FontSpec& font) {
 }
 
 void write_font_corpus(const std::filesystem::path& dir) {
-    FontSpec font;
+    FontRecipe font;
     font.image = "ContinuumBold12.png";
     font.default_point_size = 12;
     font.ascent = 11;

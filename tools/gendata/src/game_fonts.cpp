@@ -95,8 +95,8 @@ vexo::PixelImage strip(uint32_t frame_w, uint32_t h, vexo::Pixel a, vexo::Pixel 
 
 }  // namespace
 
-FontSpec sized_font_spec(int32_t size, std::string image_name) {
-    FontSpec font;
+FontRecipe sized_font_recipe(int32_t size, std::string image_name) {
+    FontRecipe font;
     font.image = std::move(image_name);
     font.default_point_size = size;
     font.ascent = size;
@@ -114,14 +114,14 @@ FontSpec sized_font_spec(int32_t size, std::string image_name) {
     return font;
 }
 
-vexo::PixelImage glyph_sheet(const FontSpec& font) {
+vexo::PixelImage glyph_sheet(const FontRecipe& font) {
     int32_t w = 1, h = 1;
-    for (const GlyphSpec& g : font.glyphs) {
+    for (const GlyphRecipe& g : font.glyphs) {
         w = std::max(w, g.x + g.width);
         h = std::max(h, g.y + g.height);
     }
     vexo::PixelImage img = vexo::new_pixel_image(static_cast<uint32_t>(w), static_cast<uint32_t>(h));
-    for (const GlyphSpec& g : font.glyphs)
+    for (const GlyphRecipe& g : font.glyphs)
         for (int32_t y = g.y; y < g.y + g.height; ++y)
             for (int32_t x = g.x; x < g.x + g.width; ++x)
                 img.pixels[static_cast<size_t>(y) * img.width + x] = vexo::Pixel{255, 255, 255, 255};
@@ -132,7 +132,7 @@ namespace {
 
 // A font's descriptor and the layer image that it names.
 struct ReadableFont {
-    FontSpec spec;
+    FontRecipe recipe;
     vexo::PixelImage sheet;
 };
 
@@ -141,12 +141,12 @@ struct ReadableFont {
 ReadableFont readable_font(int32_t size, std::string image_name, Look look, int32_t margin) {
     // The metrics of the synthetic font of the size, so that texts take the
     // same room; only the rectangles, their offsets and their pixels differ.
-    ReadableFont font{sized_font_spec(size, std::move(image_name)), {}};
+    ReadableFont font{sized_font_recipe(size, std::move(image_name)), {}};
     const int32_t rows = size - 2 * margin;
     const bool bold = size >= 12;
     std::vector<std::vector<std::vector<bool>>> letters;
     int32_t sheet_w = 0;
-    for (GlyphSpec& g : font.spec.glyphs) {
+    for (GlyphRecipe& g : font.recipe.glyphs) {
         const bool narrow = g.advance <= 5;
         letters.push_back(letter_cells(g.ch, rows, bold, narrow));
         const int32_t face_w = static_cast<int32_t>(letters.back().front().size());
@@ -159,7 +159,7 @@ ReadableFont readable_font(int32_t size, std::string image_name, Look look, int3
     font.sheet = vexo::new_pixel_image(static_cast<uint32_t>(std::max(sheet_w, 1)), static_cast<uint32_t>(size));
     const vexo::Pixel white{255, 255, 255, 255}, black{0, 0, 0, 255};
     for (size_t i = 0; i < letters.size(); ++i) {
-        const GlyphSpec& g = font.spec.glyphs[i];
+        const GlyphRecipe& g = font.recipe.glyphs[i];
         const auto& cells = letters[i];
         const int32_t face_w = static_cast<int32_t>(cells.front().size());
         auto face = [&](int32_t x, int32_t y) {  // rectangle coordinates
@@ -189,7 +189,7 @@ namespace {
 
 // The descriptor at `path` under the folder, and the sheet beside it as the
 // font's "<image>.png".
-void write_font_files(const std::filesystem::path& dir, std::string_view path, const FontSpec& font,
+void write_font_files(const std::filesystem::path& dir, std::string_view path, const FontRecipe& font,
                       const vexo::PixelImage& sheet) {
     const std::filesystem::path file = dir / std::string(path);
     write_text(file, font_descriptor_text(font));
@@ -198,7 +198,7 @@ void write_font_files(const std::filesystem::path& dir, std::string_view path, c
 
 }  // namespace
 
-void write_font(const std::filesystem::path& dir, std::string_view path, const FontSpec& font) {
+void write_font(const std::filesystem::path& dir, std::string_view path, const FontRecipe& font) {
     write_font_files(dir, path, font, glyph_sheet(font));
 }
 
@@ -206,7 +206,7 @@ void write_fonts(const std::filesystem::path& dir) {
     for (const FontFile& f : kFontFiles) {
         const std::string stem = std::filesystem::path(f.path).stem().string();
         const ReadableFont font = readable_font(f.size, stem, f.look, f.margin);
-        write_font_files(dir, f.path, font.spec, font.sheet);
+        write_font_files(dir, f.path, font.recipe, font.sheet);
     }
 }
 

@@ -220,7 +220,7 @@ void check(int status, GifFileType* gif, const char* what) {
 
 }  // namespace
 
-Bytes encode_gif(const GifSpec& content) {
+Bytes encode_gif(const GifRecipe& content) {
     Bytes out;
     int error = 0;
     GifFileType* gif = EGifOpen(&out, gif_write_bytes, &error);

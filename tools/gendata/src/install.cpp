@@ -416,7 +416,7 @@ PixelImage alpha_as_grey(const PixelImage& picture) {
 // A GIF of the picture: one palette entry per colour, pixels of alpha 0
 // under the transparent index.
 Bytes encode_gif_picture(const PixelImage& picture) {
-    GifSpec content;
+    GifRecipe content;
     content.width = static_cast<uint16_t>(picture.width);
     content.height = static_cast<uint16_t>(picture.height);
     GifFrame frame;
@@ -508,12 +508,12 @@ ManifestEntry image_manifest_entry(const InstallImage& image) {
 
 std::string manifest_for(const std::vector<InstallImage>& images, const std::vector<InstallSound>& sounds,
                          const InstallOptions& options) {
-    std::vector<ManifestGroupSpec> groups;
-    auto group_of = [&](const std::string& id, const char* folder, const char* prefix) -> ManifestGroupSpec& {
-        for (ManifestGroupSpec& g : groups) {
+    std::vector<ManifestGroupRecipe> groups;
+    auto group_of = [&](const std::string& id, const char* folder, const char* prefix) -> ManifestGroupRecipe& {
+        for (ManifestGroupRecipe& g : groups) {
             if (g.id == id) return g;
         }
-        ManifestGroupSpec g;
+        ManifestGroupRecipe g;
         g.id = id;
         if (id != kPlainGroup) {
             g.default_path = folder;
@@ -525,13 +525,13 @@ std::string manifest_for(const std::vector<InstallImage>& images, const std::vec
     for (const InstallImage& image : images) {
         group_of(image.group, "images", "IMAGE_").entries.push_back(image_manifest_entry(image));
     }
-    ManifestGroupSpec& sound_group = group_of("Sounds", "sounds", "SOUND_");
+    ManifestGroupRecipe& sound_group = group_of("Sounds", "sounds", "SOUND_");
     for (const InstallSound& sound : sounds) {
         sound_group.entries.push_back(sound_entry(sound.id.substr(6), after_folder(sound.path)));
     }
     // Keep the extra images last, after the groups of the looked-up data.
-    std::stable_partition(groups.begin(), groups.end(), [](const ManifestGroupSpec& g) { return g.id != "Extra"; });
-    std::stable_partition(groups.begin(), groups.end(), [](const ManifestGroupSpec& g) { return g.id != kHugeGroup; });
+    std::stable_partition(groups.begin(), groups.end(), [](const ManifestGroupRecipe& g) { return g.id != "Extra"; });
+    std::stable_partition(groups.begin(), groups.end(), [](const ManifestGroupRecipe& g) { return g.id != kHugeGroup; });
     if (options.broken_manifest && !groups.empty()) {
         groups.front().entries.insert(groups.front().entries.begin(), ManifestEntry{"Image", {{"id", "BROKEN"}}});
     }

@@ -47,9 +47,9 @@ ManifestEntry font_entry(std::string id, std::string path) {
     return entry("Font", std::move(id), std::move(path), {});
 }
 
-std::string manifest_text(const std::vector<ManifestGroupSpec>& groups) {
+std::string manifest_text(const std::vector<ManifestGroupRecipe>& groups) {
     std::string out = "<?xml version=\"1.0\"?>\n<ResourceManifest>\n";
-    for (const ManifestGroupSpec& g : groups) {
+    for (const ManifestGroupRecipe& g : groups) {
         out += "  <Resources";
         append_attribute(out, "id", g.id);
         out += ">\n";
@@ -71,7 +71,7 @@ std::string manifest_text(const std::vector<ManifestGroupSpec>& groups) {
 }
 
 void write_manifest_corpus(const std::filesystem::path& dir) {
-    const std::vector<ManifestGroupSpec> game = {
+    const std::vector<ManifestGroupRecipe> game = {
         {"Init",
          "images",
          "IMAGE_",

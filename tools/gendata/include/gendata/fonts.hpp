@@ -8,31 +8,31 @@
 
 namespace gendata {
 
-struct GlyphSpec {
+struct GlyphRecipe {
     uint8_t ch = 0;
     int32_t x = 0, y = 0, width = 0, height = 0;  // rectangle in the layer image
     int32_t offset_x = 0, offset_y = 0;
     int32_t advance = 0;
 };
 
-struct KerningSpec {
+struct KerningRecipe {
     uint8_t first = 0, second = 0;
     int32_t value = 0;
 };
 
 // One layer with its image, metrics, glyphs and kerning.
-struct FontSpec {
+struct FontRecipe {
     std::string layer = "Main";      // an identifier
     std::string image;               // LayerSetImage, left out when empty
     int32_t default_point_size = 0;  // SetDefaultPointSize, left out when 0
     int32_t ascent = 0, ascent_padding = 0, line_spacing_offset = 0, point_size = 0;
-    std::vector<GlyphSpec> glyphs;
-    std::vector<KerningSpec> kerning;
+    std::vector<GlyphRecipe> glyphs;
+    std::vector<KerningRecipe> kerning;
 };
 
 // The descriptor text: the layer made and set up, its characters defined
 // once and used by the image map, widths and offsets, then its kerning.
-std::string font_descriptor_text(const FontSpec& font);
+std::string font_descriptor_text(const FontRecipe& font);
 
 // A seed corpus for the descriptor reader: a descriptor of the game's shape
 // and small texts around the reader's corners.

@@ -21,18 +21,18 @@ namespace gendata {
 // as size / 2 + the byte modulo 3 (the space has an empty rectangle), an
 // advance one more than that width, ascent `size`, ascent padding size / 5,
 // line-spacing offset 2 and the kerning pair ("A", "V") of -1.
-FontSpec sized_font_spec(int32_t size, std::string image_name);
+FontRecipe sized_font_recipe(int32_t size, std::string image_name);
 
-// The layer image of a FontSpec: opaque white rectangles at the glyph
+// The layer image of a FontRecipe: opaque white rectangles at the glyph
 // rectangles, transparent elsewhere.
-vexo::PixelImage glyph_sheet(const FontSpec& font);
+vexo::PixelImage glyph_sheet(const FontRecipe& font);
 
-// Writes the descriptor at `path` under the folder, and the FontSpec's image
+// Writes the descriptor at `path` under the folder, and the FontRecipe's image
 // beside it as "<image>.png".
-void write_font(const std::filesystem::path& dir, std::string_view path, const FontSpec& font);
+void write_font(const std::filesystem::path& dir, std::string_view path, const FontRecipe& font);
 
 // Every descriptor file that the program loads ("data/ContinuumBold12.txt",
-// ...) with its glyph image. Each font has the metrics of sized_font_spec
+// ...) with its glyph image. Each font has the metrics of sized_font_recipe
 // for its point size (ascent, advances, kerning), so texts take the same
 // room; its glyphs are the letters of "gendata/letters.hpp" stretched to the
 // size, bold from 12 up, drawn centred in the columns of their advance less

@@ -66,14 +66,14 @@ struct GifFrame {
     int transparent = -1;  // a transparent index, or -1 for none
 };
 
-struct GifSpec {
+struct GifRecipe {
     uint16_t width = 0, height = 0;  // the logical screen
     std::vector<Rgb> global_palette;  // empty: none (needs local palettes)
     std::vector<GifFrame> frames;
 };
 
 // Palettes are padded with black to a power of two (at least 2 entries).
-Bytes encode_gif(const GifSpec& content);
+Bytes encode_gif(const GifRecipe& content);
 
 // Cuts a GIF's global colour table down to its first `entries` colours
 // (0, or a power of two from 2 to its size); 0 removes the table. The image

@@ -21,7 +21,7 @@ ManifestEntry image_entry(std::string id, std::string path, Attributes more = {}
 ManifestEntry sound_entry(std::string id, std::string path, Attributes more = {});
 ManifestEntry font_entry(std::string id, std::string path);
 
-struct ManifestGroupSpec {
+struct ManifestGroupRecipe {
     std::string id;
     // Written as a SetDefaults tag when either is not empty.
     std::string default_path;
@@ -33,7 +33,7 @@ struct ManifestGroupSpec {
 // group opened, its entries one per line, closed. A value is written in
 // double quotes, or in single quotes when it holds a double quote; a value
 // that holds both, or a ">", cannot be written and throws.
-std::string manifest_text(const std::vector<ManifestGroupSpec>& groups);
+std::string manifest_text(const std::vector<ManifestGroupRecipe>& groups);
 
 // A seed corpus for the manifest reader: a manifest of the game's shape and
 // small texts around the reader's corners.
