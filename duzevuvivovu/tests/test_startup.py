@@ -7,11 +7,17 @@ appears."""
 import os
 import re
 import shutil
+import socket
 import subprocess
-import tempfile
 import unittest
 
 import e2e
+
+
+def bind_socket(path):
+    """A UNIX socket bound at `path`; its name stays after it is closed."""
+    with socket.socket(socket.AF_UNIX, socket.SOCK_STREAM) as s:
+        s.bind(path)
 
 
 class Startup(unittest.TestCase):
@@ -50,22 +56,26 @@ class Startup(unittest.TestCase):
                          f'load images: Decode {{ path: "{path}", '
                          'source: Format("unrecognised image format") }\n')
 
-    def test_named_pipes_in_place_of_the_manifest_or_an_image_stop_at_once(self):
-        # A pipe is a file that cannot be read, not one to wait for: start-up
-        # ends with its line well within the run's time limit.
+    def test_pipes_and_sockets_in_place_of_the_manifest_or_an_image_stop_at_once(self):
+        # A pipe is a file that cannot be read, not one to wait for; a socket
+        # does not even open: both stop start-up at once with the same line.
         data = self.install()
         manifest = os.path.join(data, "properties", "resources.xml")
-        os.rename(manifest, manifest + ".kept")
-        os.mkfifo(manifest)
-        self.assert_ends(self.start(data, "--no-music"), 101, "read resources.xml: not a regular file\n")
-
-        os.remove(manifest)
-        os.rename(manifest + ".kept", manifest)
         image = os.path.join(data, "images", "food.png")
-        os.remove(image)
-        os.mkfifo(image)
-        self.assert_ends(self.start(data, "--no-music"), 101,
-                         f'load images: Decode {{ path: "{image}", source: Io("not a regular file") }}\n')
+        os.rename(manifest, manifest + ".kept")
+        for kind, make in (("pipe", os.mkfifo), ("socket", bind_socket)):
+            with self.subTest(kind):
+                make(manifest)
+                self.assert_ends(self.start(data, "--no-music"), 101, "read resources.xml: not a regular file\n")
+                os.remove(manifest)
+        os.rename(manifest + ".kept", manifest)
+        os.rename(image, image + ".kept")
+        for kind, make in (("pipe", os.mkfifo), ("socket", bind_socket)):
+            with self.subTest(kind):
+                make(image)
+                self.assert_ends(self.start(data, "--no-music"), 101,
+                                 f'load images: Decode {{ path: "{image}", source: Io("not a regular file") }}\n')
+                os.remove(image)
 
     def test_with_a_display_a_failing_start_writes_the_same_lines(self):
         # The window may open while the data loads; what a failed loading

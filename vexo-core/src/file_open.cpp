@@ -93,7 +93,15 @@ Result<Bytes, FileReadError> read_regular_file(const std::filesystem::path& path
     // device's name opens, and is refused below before any read.
     HANDLE h = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                            nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (h == INVALID_HANDLE_VALUE) return err(system_error(Kind::Open));
+    if (h == INVALID_HANDLE_VALUE) {
+        const FileReadError failed = system_error(Kind::Open);
+        // A folder is what it is, whatever the open said of it.
+        const DWORD attributes = GetFileAttributesW(path.c_str());
+        if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+            return err(a_folder());
+        }
+        return err(failed);
+    }
     struct Closer {
         HANDLE h;
         ~Closer() { CloseHandle(h); }
@@ -121,7 +129,17 @@ Result<Bytes, FileReadError> read_regular_file(const std::filesystem::path& path
     };
     // Without O_NONBLOCK the open of a pipe would wait for a writer.
     const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) return err(errno_error(Kind::Open));
+    if (fd < 0) {
+        // Some kinds fail to open before they can be looked at (a socket
+        // gives "No such device or address", a device without its driver
+        // the same or worse): what the name stands for decides.
+        const FileReadError failed = errno_error(Kind::Open);
+        struct stat st {};
+        if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+            return err(S_ISDIR(st.st_mode) ? a_folder() : FileReadError{Kind::NotRegular, {}});
+        }
+        return err(failed);
+    }
     struct Closer {
         int fd;
         ~Closer() { ::close(fd); }

@@ -58,18 +58,21 @@ TEST(ReadRegularFile, EveryOtherKindFailsAtOnceWithItsReason) {
     std::vector<Case> cases = {
         {"one byte over the limit", dir / "big.txt", 69999, Kind::TooLarge, "File too large"},
         {"missing", dir / "missing.txt", 100, Kind::Open, "No such file or directory"},
-#ifdef _WIN32
-        // Windows refuses to open a folder as a file.
-        {"a folder", dir / "folder", 100, Kind::Open, "Permission denied"},
-#else
+        // (Windows refuses to open a folder as a file: it is still a folder.)
         {"a folder", dir / "folder", 100, Kind::NotRegular, "Is a directory"},
-#endif
     };
 #ifndef _WIN32
     gendata::make_fifo(dir / "pipe");
     fs::create_symlink("/dev/zero", dir / "zero");
     cases.push_back({"a named pipe without a writer", dir / "pipe", 100, Kind::NotRegular, "not a regular file"});
     cases.push_back({"a link to an endless device", dir / "zero", 100, Kind::NotRegular, "not a regular file"});
+    // A socket does not even open ("No such device or address").
+    gendata::make_socket(dir / "socket");
+    fs::create_symlink("socket", dir / "socket-link");
+    cases.push_back({"a socket", dir / "socket", 100, Kind::NotRegular, "not a regular file"});
+    cases.push_back({"a link to a socket", dir / "socket-link", 100, Kind::NotRegular, "not a regular file"});
+    fs::create_symlink("nowhere", dir / "dangling");
+    cases.push_back({"a link to nothing", dir / "dangling", 100, Kind::Open, "No such file or directory"});
 #endif
 #ifdef __linux__
     cases.push_back({"a kernel file past the limit", "/proc/self/status", 10, Kind::TooLarge, "File too large"});

@@ -9,8 +9,13 @@
 
 #ifndef _WIN32
 #include <fcntl.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
 #endif
 
 namespace gendata {
@@ -40,6 +45,37 @@ void make_fifo(const std::filesystem::path& path) {
 #else
     if (path.has_parent_path()) std::filesystem::create_directories(path.parent_path());
     if (mkfifo(path.c_str(), 0600) != 0) throw std::runtime_error("cannot make the pipe " + path.string());
+#endif
+}
+
+void make_socket(const std::filesystem::path& path) {
+#ifdef _WIN32
+    throw std::runtime_error("no UNIX sockets here: " + path.string());
+#else
+    namespace fs = std::filesystem;
+    if (path.has_parent_path()) fs::create_directories(path.parent_path());
+    // A socket's name holds at most about a hundred bytes: a longer path is
+    // bound under a short name in the temporary folder and then moved into
+    // place (a rename keeps the socket).
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    fs::path bound = path;
+    std::string short_dir;
+    if (path.native().size() >= sizeof addr.sun_path) {
+        char pattern[] = "/tmp/sockXXXXXX";
+        if (!mkdtemp(pattern)) throw std::runtime_error("cannot make a folder for the socket " + path.string());
+        short_dir = pattern;
+        bound = fs::path(short_dir) / "s";
+    }
+    std::memcpy(addr.sun_path, bound.c_str(), bound.native().size() + 1);
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    if (fd < 0) throw std::runtime_error("cannot make a socket for " + path.string());
+    const bool bound_ok = ::bind(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) == 0;
+    ::close(fd);
+    std::error_code moved;
+    if (bound_ok && !short_dir.empty()) fs::rename(bound, path, moved);
+    if (!short_dir.empty()) fs::remove_all(short_dir);
+    if (!bound_ok || moved) throw std::runtime_error("cannot make the socket " + path.string());
 #endif
 }
 

@@ -2,7 +2,9 @@
 // Whole files read from the game-data folder. Only a regular file is read:
 // a named pipe would wait for a writer for ever, a device could give bytes
 // without end, a folder gives none. The file is opened first and the opened
-// file is then checked, so nothing can be put in its place between the two.
+// file is then checked, so nothing can be put in its place between the two;
+// a name that does not open (a socket never does) but exists as something
+// other than a regular file fails as that, whatever the open said.
 
 #include <cstdint>
 #include <filesystem>

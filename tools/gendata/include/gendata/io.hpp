@@ -27,6 +27,11 @@ void write_numbered_texts(const std::filesystem::path& dir, std::string_view ste
 // systems only.
 void make_fifo(const std::filesystem::path& path);
 
+// Makes a bound UNIX socket at the path (its parent folders too), in place
+// of a file that the program reads; the socket itself is closed again, its
+// name stays. Throws std::runtime_error on failure; POSIX systems only.
+void make_socket(const std::filesystem::path& path);
+
 // Runs the call, which reads the named pipe `fifo`, on a thread of its own:
 // true when it returns within a few seconds. Otherwise the pipe is opened for
 // writing and closed again, which ends a read that waits on it, and the
