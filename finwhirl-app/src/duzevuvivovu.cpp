@@ -107,6 +107,10 @@ bool display_named() {
 #endif
 }
 
+// How long the window waits for its events at a time while the data loads:
+// the first frame comes at most this late after the loading.
+constexpr uint32_t kHoldEventsMs = 5;
+
 }  // namespace
 
 int run_main(int argc, char** argv) {
@@ -159,6 +163,18 @@ int run_main(int argc, char** argv) {
         std::ostringstream held;
         auto loading = std::async(std::launch::async | std::launch::deferred, load_world, std::ref(held));
         platform.emplace(open_sdl_platform(config));
+        // The window answers while the data loads; closing it ends the
+        // program at once, with nothing shown and nothing more to say.
+        if (*platform) {
+            Platform& window = ***platform;
+            while (loading.wait_for(std::chrono::seconds(0)) == std::future_status::timeout) {
+                if (window.hold_events(kHoldEventsMs)) {
+                    std::fflush(stdout);
+                    std::fflush(stderr);
+                    std::_Exit(0);
+                }
+            }
+        }
         auto result = loading.get();
         std::cerr << held.str();
         return result;
@@ -168,6 +184,9 @@ int run_main(int argc, char** argv) {
         return 101;
     }
     world.emplace(std::move(loaded).value());
+    // Loaded: from here a stop signal closes the window like its close
+    // button. Until now it ended the process as it would any other.
+    catch_stop_signals();
 #if defined(__GLIBC__)
     malloc_trim(0);  // what the loading threads freed goes back to the system
 #endif

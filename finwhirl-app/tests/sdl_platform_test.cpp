@@ -6,8 +6,12 @@
 
 #include <SDL.h>
 
+#include <algorithm>
+#include <csignal>
 #include <cstdlib>
 #include <string>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include "finwhirl_app/platform/engine.hpp"
@@ -46,6 +50,7 @@ TEST(SdlPlatform, PointerPathsGiveWindowCoordinatesInAResizedWindow) {
     ASSERT_NE(window, nullptr);
 
     SDL_SetWindowSize(window, 1280, 960);
+    platform.present({});  // a frame is shown: the window takes clicks
     // The pointer enters the window at (920, 160), then presses at (1000, 600).
     SDL_WarpMouseInWindow(window, 920, 160);
     SDL_Event enter{};
@@ -81,6 +86,121 @@ TEST(SdlPlatform, PointerPathsGiveWindowCoordinatesInAResizedWindow) {
     // The press lands on game pixel (500, 300).
     EXPECT_EQ(game_pixel(moves.back().x - state.frame_x, state.scale_factor), 500);
     EXPECT_EQ(game_pixel(moves.back().y - state.frame_y, state.scale_factor), 300);
+    set_env("SDL_VIDEODRIVER", nullptr);
+}
+
+SDL_Event button_event(SDL_Window* window, Uint32 type, int x, int y) {
+    SDL_Event e{};
+    e.type = type;
+    e.button.windowID = SDL_GetWindowID(window);
+    e.button.button = SDL_BUTTON_LEFT;
+    e.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
+    e.button.x = x;
+    e.button.y = y;
+    return e;
+}
+
+// While start-up loads, the window is blank: a click there was aimed at
+// nothing and is dropped, but where the pointer went still counts. Events
+// read while loading wait for the first frame's poll; closing the window is
+// told at once.
+TEST(SdlPlatform, ClicksBeforeTheFirstFrameAreDroppedAndTheRestIsKept) {
+    set_env("SDL_VIDEODRIVER", "dummy");
+    auto opened = open_sdl_platform(EngineConfig{});
+    ASSERT_TRUE(opened) << opened.error().detail;
+    Platform& platform = **opened;
+    SDL_Window* window = the_window();
+    ASSERT_NE(window, nullptr);
+    const auto push = [&](Uint32 type, int x, int y) {
+        SDL_Event e = button_event(window, type, x, y);
+        SDL_PushEvent(&e);
+    };
+    const auto moves_and_edges = [](const std::vector<WindowEvent>& events) {
+        WindowState state;
+        std::vector<std::pair<double, double>> moves;
+        for (const WindowEvent& e : events) {
+            apply_window_event(state, e);
+            if (const auto* m = std::get_if<ev::PointerMoved>(&e)) moves.emplace_back(m->x, m->y);
+        }
+        return std::make_tuple(moves, state.left.pressed, state.left.released, state.left.held);
+    };
+
+    // A click while loading, then one more before the first frame is shown.
+    push(SDL_MOUSEBUTTONDOWN, 300, 200);
+    push(SDL_MOUSEBUTTONUP, 301, 202);
+    EXPECT_FALSE(platform.hold_events(0));
+    push(SDL_MOUSEBUTTONDOWN, 310, 210);
+    push(SDL_MOUSEBUTTONUP, 311, 212);
+    std::vector<WindowEvent> events;
+    platform.poll_events(events);
+    const auto [moves, pressed, released, held] = moves_and_edges(events);
+    EXPECT_FALSE(pressed);
+    EXPECT_FALSE(released);
+    EXPECT_FALSE(held);
+    ASSERT_GE(moves.size(), 4u);
+    EXPECT_EQ(moves.back(), std::make_pair(311.0, 212.0));
+    EXPECT_TRUE(std::any_of(events.begin(), events.end(),
+                            [](const WindowEvent& e) { return std::holds_alternative<ev::Resized>(e); }))
+        << "the window's size from its opening is kept for the first poll";
+
+    // Once a frame is shown, clicks count.
+    platform.present({});
+    push(SDL_MOUSEBUTTONDOWN, 320, 220);
+    push(SDL_MOUSEBUTTONUP, 320, 220);
+    events.clear();
+    platform.poll_events(events);
+    const auto [moves2, pressed2, released2, held2] = moves_and_edges(events);
+    EXPECT_TRUE(pressed2);
+    EXPECT_TRUE(released2);
+    EXPECT_EQ(moves2.back(), std::make_pair(320.0, 220.0));
+
+    // A close while loading is told at once, and kept for the poll as well.
+    SDL_Event close{};
+    close.type = SDL_WINDOWEVENT;
+    close.window.windowID = SDL_GetWindowID(window);
+    close.window.event = SDL_WINDOWEVENT_CLOSE;
+    SDL_PushEvent(&close);
+    EXPECT_TRUE(platform.hold_events(0));
+    events.clear();
+    platform.poll_events(events);
+    WindowState state;
+    for (const WindowEvent& e : events) apply_window_event(state, e);
+    EXPECT_TRUE(state.close_requested);
+    set_env("SDL_VIDEODRIVER", nullptr);
+}
+
+// Once caught, SIGINT and SIGTERM become a close request of the window; a
+// signal that was ignored stays ignored.
+TEST(SdlPlatform, CaughtStopSignalsCloseTheWindow) {
+    set_env("SDL_VIDEODRIVER", "dummy");
+    auto opened = open_sdl_platform(EngineConfig{});
+    ASSERT_TRUE(opened) << opened.error().detail;
+    Platform& platform = **opened;
+    const auto closes = [&] {
+        std::vector<WindowEvent> events;
+        platform.poll_events(events);
+        WindowState state;
+        for (const WindowEvent& e : events) apply_window_event(state, e);
+        return state.close_requested;
+    };
+    EXPECT_FALSE(closes());
+
+    auto* const previous_int = std::signal(SIGINT, SIG_IGN);
+    auto* const previous_term = std::signal(SIGTERM, SIG_DFL);
+    catch_stop_signals();
+    std::raise(SIGINT);
+    EXPECT_FALSE(closes()) << "an ignored SIGINT stays ignored";
+    std::raise(SIGTERM);
+    EXPECT_TRUE(closes());
+    EXPECT_FALSE(closes()) << "one signal, one close request";
+
+    std::signal(SIGINT, SIG_DFL);
+    catch_stop_signals();
+    std::raise(SIGINT);
+    EXPECT_TRUE(closes());
+
+    std::signal(SIGINT, previous_int);
+    std::signal(SIGTERM, previous_term);
     set_env("SDL_VIDEODRIVER", nullptr);
 }
 

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <chrono>
 #include <clocale>
+#include <csignal>
 #include <cstring>
 #include <mutex>
 #include <string>
@@ -120,6 +121,25 @@ std::vector<float> FakePlatform::pull_audio(std::size_t frames) {
     return out;
 }
 
+// ---------------------------------------------------------------- stop signals
+
+namespace {
+
+// The last stop signal caught and not yet turned into a close request.
+std::atomic<int> g_stop_signal{0};
+static_assert(std::atomic<int>::is_always_lock_free);
+
+extern "C" void note_stop_signal(int sig) { g_stop_signal.store(sig); }
+
+}  // namespace
+
+void catch_stop_signals() {
+    for (int sig : {SIGINT, SIGTERM}) {
+        auto previous = std::signal(sig, note_stop_signal);
+        if (previous != SIG_DFL && previous != SIG_ERR) std::signal(sig, previous);
+    }
+}
+
 // ---------------------------------------------------------------- SDL platform
 
 namespace {
@@ -173,6 +193,10 @@ public:
         // environment still choose otherwise.
         SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
         SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+        // A stop signal ends the process outright until the program says
+        // otherwise (catch_stop_signals): while start-up still loads, SDL's
+        // handlers would only queue a quit for after it.
+        SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
         if (SDL_Init(SDL_INIT_VIDEO) != 0) return fail(EngineError::Kind::Video);
         // Without a display SDL falls back to drivers that show nothing; a
         // window there is only wanted when asked for by name.
@@ -241,6 +265,18 @@ public:
         pending_.clear();
         SDL_Event ev;
         while (SDL_PollEvent(&ev)) translate(ev, out);
+        if (g_stop_signal.exchange(0) != 0) out.push_back(window_event::CloseRequested{});
+    }
+
+    bool hold_events(uint32_t timeout_ms) override {
+        const size_t before = pending_.size();
+        SDL_Event ev;
+        if (SDL_WaitEventTimeout(&ev, static_cast<int>(timeout_ms))) {
+            translate(ev, pending_);
+            while (SDL_PollEvent(&ev)) translate(ev, pending_);
+        }
+        return std::any_of(pending_.begin() + static_cast<std::ptrdiff_t>(before), pending_.end(),
+                           [](const WindowEvent& e) { return std::holds_alternative<window_event::CloseRequested>(e); });
     }
 
     void set_title(const std::string& title) override {
@@ -248,6 +284,7 @@ public:
     }
 
     void present(std::span<const uint8_t> changed_frame) override {
+        shown_ = true;
         if (window_gone_) return;
         if (changed_frame.size() == kFrameBytes) {
             SDL_UpdateTexture(texture_, nullptr, changed_frame.data(), static_cast<int>(kLogicalWidth * 4));
@@ -354,6 +391,8 @@ private:
             auto b = button_of(ev.button.button);
             if (!b) break;
             out.push_back(PointerMoved{static_cast<double>(ev.button.x), static_cast<double>(ev.button.y)});
+            // A click on the still blank window was aimed at nothing.
+            if (!shown_) break;
             if (ev.type == SDL_MOUSEBUTTONDOWN) out.push_back(ButtonDown{*b});
             else out.push_back(ButtonUp{*b});
             break;
@@ -369,6 +408,7 @@ private:
     bool vsync_ = false;
     uint64_t frame_ns_ = kDefaultDisplayFrameNs;
     bool window_gone_ = false;
+    bool shown_ = false;  // a frame was presented
     unsigned long x11_window_ = 0;
 #if defined(SDL_VIDEO_DRIVER_X11)
     Display* x11_display_ = nullptr;

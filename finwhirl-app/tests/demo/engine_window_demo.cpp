@@ -48,6 +48,7 @@ void show(World& w, Frame& f) { f.show_frame(w.frame); }
 }  // namespace
 
 int main() {
+    catch_stop_signals();
     auto platform = open_sdl_platform(EngineConfig{});
     if (!platform) {
         std::fprintf(stderr, "engine-window-demo: cannot open the window: %s\n", platform.error().detail.c_str());

@@ -143,6 +143,11 @@ public:
     virtual bool present_waits_for_refresh() = 0;
     // Appends the window's events since the last call, in order.
     virtual void poll_events(std::vector<WindowEvent>& out) = 0;
+    // While the program cannot run its frames yet (start-up is still
+    // loading): waits up to `timeout_ms` for the window's events and keeps
+    // them for the next `poll_events`, so that the window stays responsive;
+    // true once the window was asked to close.
+    virtual bool hold_events(uint32_t timeout_ms) = 0;
     virtual void set_title(const std::string& title) = 0;
     // Shows the frame; `changed_frame` holds the new frame's kFrameBytes
     // bytes when it differs from the one shown, and is empty otherwise.
@@ -156,11 +161,21 @@ public:
 // The real window through SDL2: a window of 640 x 480 pixels, not resizable
 // by the user; the frame is one streaming RGBA texture placed by
 // `frame_placement` and scaled with nearest-neighbour sampling. Pointer
-// positions are physical window coordinates on every path. Fails with a
+// positions are physical window coordinates on every path. Button presses
+// and releases made before the first frame is shown are dropped (the
+// pointer's position from them still counts): nothing was there to click
+// on. SDL's own handling of SIGINT and SIGTERM is left out: see
+// `catch_stop_signals`. Fails with a
 // Video error when no display is reachable and SDL would fall back to a
 // video driver that shows nothing ("offscreen", "dummy") without being
 // asked to through SDL_VIDEODRIVER.
 vexo::Result<std::unique_ptr<Platform>, EngineError> open_sdl_platform(const EngineConfig& config);
+
+// From now on SIGINT and SIGTERM ask the window to close (a close request
+// at the next `poll_events` of the SDL window) instead of ending the process
+// at once; a signal that is ignored stays ignored. Until then they have
+// their default effect.
+void catch_stop_signals();
 
 // Decides how long the loop waits after each frame so that it runs at the
 // display's rate. By its own clock, frames start at fixed multiples of the
@@ -228,6 +243,7 @@ public:
     uint64_t display_frame_ns() override { return frame_ns; }
     bool present_waits_for_refresh() override { return waits_for_refresh; }
     void poll_events(std::vector<WindowEvent>& out) override;
+    bool hold_events(uint32_t) override { return false; }
     void set_title(const std::string& title) override { titles.push_back(title); }
     void present(std::span<const uint8_t> changed_frame) override;
     bool open_audio(Mixer& mixer) override;

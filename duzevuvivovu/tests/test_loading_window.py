@@ -1,0 +1,105 @@
+"""The window while start-up is still loading: it opens before the data is
+loaded and stays blank until then. A click on the blank window is aimed at
+nothing and is dropped (where the pointer went still counts); a stop signal
+ends the program at once, as it would before any window; closing the
+window ends it at once with exit code 0. The loading is made slow on
+purpose by a preloaded library that holds up the opening of the manifest
+(slow_open.c)."""
+
+import os
+import shutil
+import signal
+import subprocess
+import tempfile
+import time
+import unittest
+
+import e2e
+from session import START_ADVENTURE, TITLE, ask_window_to_close, level_title
+
+SLOW_OPEN = os.environ.get("DUZE_SLOW_OPEN", "")
+LOADING_MS = 5000
+
+
+class LoadingWindow(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.shared = tempfile.mkdtemp(prefix="duze-e2e-")
+        cls.data = e2e.make_install(os.path.join(cls.shared, "game"))
+
+    @classmethod
+    def tearDownClass(cls):
+        shutil.rmtree(cls.shared, True)
+
+    def start(self, display):
+        """The program with a start-up held up for LOADING_MS, once its
+        window is there (and still blank: no frame dumped yet)."""
+        self.dumps = os.path.join(e2e.temp_dir(self), "frames")
+        env = display.env({"LD_PRELOAD": SLOW_OPEN, "DUZE_SLOW_OPEN_SUFFIX": "/properties/resources.xml",
+                           "DUZE_SLOW_OPEN_MS": str(LOADING_MS)})
+        proc = subprocess.Popen([e2e.EXE, "--data", self.data, "--no-music", "--seed", "5",
+                                 "--dump-frames", self.dumps],
+                                env=env, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        self.addCleanup(e2e.stop, proc)
+        self.started = time.time()
+        wid = e2e.find_window(proc.pid, display, proc=proc)
+        self.assert_still_loading(proc)
+        return proc, wid
+
+    def assert_still_loading(self, proc):
+        self.assertIsNone(proc.poll())
+        self.assertEqual(e2e.dumped_frames(self.dumps), [])
+        self.assertLess(time.time() - self.started, LOADING_MS / 1000 - 1.0,
+                        "the window came too late to act on it while loading")
+
+    def ended_within(self, proc, seconds):
+        """The exit status once the program ended, failing when it took
+        longer than `seconds`."""
+        t0 = time.time()
+        try:
+            proc.wait(timeout=seconds)
+        except subprocess.TimeoutExpired:
+            self.fail(f"the program did not end within {seconds} s")
+        self.assertLess(time.time() - t0, seconds)
+        return proc.returncode
+
+    def test_a_click_on_the_blank_window_does_not_act_on_the_title(self):
+        with e2e.Display() as d:
+            proc, wid = self.start(d)
+            e2e.click(d, wid, *START_ADVENTURE)
+            self.assert_still_loading(proc)
+            # The title screen appears and stays: the click was dropped, and
+            # the pointer, still on the button, counts.
+            e2e.wait_for(lambda: e2e.dumped_frames(self.dumps), timeout=LOADING_MS / 1000 + 30,
+                         what="the first frame")
+            time.sleep(1.5)
+            self.assertEqual(e2e.window_title(wid, d), TITLE)
+            self.assertEqual([tick for tick, _ in e2e.dumped_frames(self.dumps)], [0])
+            # The same click on the title screen starts the adventure.
+            e2e.focus_window(d, wid)
+            e2e.click(d, wid, *START_ADVENTURE)
+            e2e.wait_for(lambda: e2e.window_title(wid, d) == level_title(1, 1), what="the adventure")
+            ask_window_to_close(d, wid)
+            out, err = proc.communicate(timeout=20)
+            self.assertEqual((proc.returncode, out, err), (0, b"", b""))
+
+    def test_a_stop_signal_while_loading_ends_the_program_at_once(self):
+        for sig in (signal.SIGTERM, signal.SIGINT):
+            with self.subTest(signal=sig.name), e2e.Display() as d:
+                proc, _ = self.start(d)
+                proc.send_signal(sig)
+                self.assertEqual(self.ended_within(proc, 1.0), -sig)
+                self.assertEqual(e2e.dumped_frames(self.dumps), [])
+
+    def test_closing_the_window_while_loading_ends_the_program_at_once(self):
+        with e2e.Display() as d:
+            proc, wid = self.start(d)
+            ask_window_to_close(d, wid)
+            self.assertEqual(self.ended_within(proc, 1.0), 0)
+            out, err = proc.communicate()
+            self.assertEqual((out, err), (b"", b""))
+            self.assertEqual(e2e.dumped_frames(self.dumps), [])
+
+
+if __name__ == "__main__":
+    unittest.main()
