@@ -2,9 +2,9 @@
 loaded and stays blank until then. A click on the blank window is aimed at
 nothing and is dropped (where the pointer went still counts); a stop signal
 ends the program at once, as it would before any window; closing the
-window ends it at once with exit code 0. The loading is made slow on
-purpose by a preloaded library that holds up the opening of the manifest
-(slow_open.c)."""
+window takes it away at once, and the program ends once the loading has.
+The loading is made slow on purpose by a preloaded library that holds up
+the opening of the manifest (slow_open.c)."""
 
 import os
 import shutil
@@ -91,13 +91,17 @@ class LoadingWindow(unittest.TestCase):
                 self.assertEqual(self.ended_within(proc, 1.0), -sig)
                 self.assertEqual(e2e.dumped_frames(self.dumps), [])
 
-    def test_closing_the_window_while_loading_ends_the_program_at_once(self):
+    def test_closing_the_window_while_loading_takes_it_away_at_once(self):
+        # The loading still ends and says what it found; the game does not
+        # start.
         with e2e.Display() as d:
             proc, wid = self.start(d)
             ask_window_to_close(d, wid)
-            self.assertEqual(self.ended_within(proc, 1.0), 0)
-            out, err = proc.communicate()
-            self.assertEqual((out, err), (b"", b""))
+            e2e.wait_for(lambda: not e2e.window_title(wid, d), timeout=1.0, interval=0.05,
+                         what="the window to go")
+            self.assertIsNone(proc.poll(), "the program ended before its loading did")
+            out, err = proc.communicate(timeout=LOADING_MS / 1000 + 30)
+            self.assertEqual((proc.returncode, out, err), (0, b"", b""))
             self.assertEqual(e2e.dumped_frames(self.dumps), [])
 
 

@@ -154,6 +154,7 @@ int run_main(int argc, char** argv) {
     // audio output and drops every player before the music library can go.
     std::optional<GameWorld> world;
     std::optional<vexo::Result<std::unique_ptr<Platform>, EngineError>> platform;
+    bool closed_while_loading = false;
     auto loaded = [&]() -> vexo::Result<GameWorld, LoadError> {
         if (!display_named()) return load_world(std::cerr);
         // The window opens on this thread, where its events are read, while
@@ -163,15 +164,15 @@ int run_main(int argc, char** argv) {
         std::ostringstream held;
         auto loading = std::async(std::launch::async | std::launch::deferred, load_world, std::ref(held));
         platform.emplace(open_sdl_platform(config));
-        // The window answers while the data loads; closing it ends the
-        // program at once, with nothing shown and nothing more to say.
+        // The window answers while the data loads. Closed meanwhile, it goes
+        // at once; the loading still ends and says what it found, and the
+        // game does not start.
         if (*platform) {
-            Platform& window = ***platform;
             while (loading.wait_for(std::chrono::seconds(0)) == std::future_status::timeout) {
-                if (window.hold_events(kHoldEventsMs)) {
-                    std::fflush(stdout);
-                    std::fflush(stderr);
-                    std::_Exit(0);
+                if ((**platform)->hold_events(kHoldEventsMs)) {
+                    closed_while_loading = true;
+                    platform.reset();
+                    break;
                 }
             }
         }
@@ -183,6 +184,7 @@ int run_main(int argc, char** argv) {
         std::cerr << load_error_line(loaded.error()) << '\n';
         return 101;
     }
+    if (closed_while_loading) return 0;
     world.emplace(std::move(loaded).value());
     // Loaded: from here a stop signal closes the window like its close
     // button. Until now it ended the process as it would any other.
