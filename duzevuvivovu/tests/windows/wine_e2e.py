@@ -21,6 +21,7 @@ WINE_RUN = os.environ.get("DUZE_WINE_RUN", "")
 LINUX_EXE = os.environ.get("DUZE_LINUX_EXE", "")
 STANDIN_POWERSHELL = os.environ.get("DUZE_STANDIN_POWERSHELL", "")
 STANDIN_OPENMPT = os.environ.get("DUZE_STANDIN_OPENMPT", "")
+PLANTED_OPENMPT = os.environ.get("DUZE_PLANTED_OPENMPT", "")
 # The real music library of the build (the SDK's), or "" when it has none.
 MUSIC_DLL = os.environ.get("DUZE_WIN_OPENMPT", "")
 ENV_LAUNCHER = os.environ.get("DUZE_ENV_LAUNCHER", "")
