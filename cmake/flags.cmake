@@ -17,9 +17,12 @@ if(DUZE_FUZZ)
 endif()
 
 # Adds a library of this project: sources from src/ and its folders, headers from include/,
-# and (unless fuzzing) one GoogleTest program from tests/.
+# and (unless fuzzing) one GoogleTest program from tests/. With MUSIC_TESTS that
+# program plays with the real module-music library: it is told whether the
+# build requires the library (DUZE_REQUIRE_MUSIC_LIBRARY, 0 or 1), and a
+# Windows build puts the SDK's DLL beside it, where the loader looks first.
 function(duze_library name)
-  cmake_parse_arguments(ARG "" "" "PUBLIC_LIBS;PRIVATE_LIBS;TEST_LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "MUSIC_TESTS" "" "PUBLIC_LIBS;PRIVATE_LIBS;TEST_LIBS" ${ARGN})
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/src/*.cpp)
   add_library(${name} STATIC ${srcs})
   target_include_directories(${name} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/include
@@ -36,6 +39,18 @@ function(duze_library name)
         DUZE_GENDATA="$<TARGET_FILE:finwhirl-gendata>"
         DUZE_TEST_BINARY_DIR="${CMAKE_CURRENT_BINARY_DIR}")
       add_dependencies(${name}-tests finwhirl-gendata)
+      if(ARG_MUSIC_TESTS)
+        target_compile_definitions(${name}-tests PRIVATE
+          DUZE_REQUIRE_MUSIC_LIBRARY=$<BOOL:${DUZE_REQUIRE_MUSIC_LIBRARY}>)
+        if(WIN32 AND DUZE_MUSIC_DLL)
+          set(beside ${CMAKE_CURRENT_BINARY_DIR}/libopenmpt.dll)
+          add_custom_command(OUTPUT ${beside}
+            COMMAND ${CMAKE_COMMAND} -E copy ${DUZE_MUSIC_DLL} ${beside}
+            DEPENDS ${DUZE_MUSIC_DLL} VERBATIM)
+          add_custom_target(${name}-tests-music-library DEPENDS ${beside})
+          add_dependencies(${name}-tests ${name}-tests-music-library)
+        endif()
+      endif()
       if(WIN32)
         # Under Wine each program start is slow: the cases are not listed
         # at build time, and each program runs as a few GoogleTest shards.

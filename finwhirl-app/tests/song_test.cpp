@@ -8,6 +8,7 @@
 #include "fake_openmpt.hpp"
 #include "finwhirl_app/song.hpp"
 #include "gendata/module.hpp"
+#include "test_support.hpp"
 
 namespace {
 
@@ -280,7 +281,7 @@ TEST_F(PlayMusicTest, TheLibraryStaysLoadedWhilePlayersLive) {
 
 TEST(SongWithTheRealLibrary, AModulePlaysAndRepeatsWithoutEnd) {
     auto lib = vexo::load_openmpt();
-    if (!lib) GTEST_SKIP() << "no music library: " << vexo::music_error_text(lib.error());
+    DUZE_NEED_MUSIC_LIBRARY(lib);
     auto bytes = std::make_shared<const std::vector<uint8_t>>(gendata::protracker_module());
     MusicBank bank = make_music_bank(*lib, nullptr, bytes);
     Faders faders{};

@@ -38,8 +38,18 @@ std::string last_loader_error() {
     return text;
 }
 
+// The library is looked for beside the program and in the system folder
+// only: never in the working folder or along PATH, where a planted DLL of
+// that name would run its code in the game. A name with its folder loads
+// from there.
 void* open_library(const std::string& name, std::string& error) {
-    HMODULE h = LoadLibraryA(name.c_str());
+    std::wstring wide(static_cast<size_t>(MultiByteToWideChar(CP_UTF8, 0, name.data(),
+                                                              static_cast<int>(name.size()), nullptr, 0)),
+                      L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, name.data(), static_cast<int>(name.size()), wide.data(),
+                        static_cast<int>(wide.size()));
+    HMODULE h = LoadLibraryExW(wide.c_str(), nullptr,
+                               LOAD_LIBRARY_SEARCH_APPLICATION_DIR | LOAD_LIBRARY_SEARCH_SYSTEM32);
     if (!h) error = name + ": " + last_loader_error();
     return reinterpret_cast<void*>(h);
 }

@@ -8,6 +8,7 @@
 
 #include "gendata/module.hpp"
 #include "stubs/openmpt_stub.h"
+#include "test_support.hpp"
 
 namespace {
 
@@ -167,7 +168,7 @@ TEST(OpenMptLifetime, TheLibraryIsUnloadedOnlyAfterItsLastModuleIsDestroyed) {
 // caller's matter, and at run time the game writes no errors.
 TEST(OpenMptRealLibrary, BytesThatAreNotAModuleLeaveStandardErrorAlone) {
     auto lib = vexo::load_openmpt();
-    if (!lib.ok()) GTEST_SKIP() << "no module-music library here: " << vexo::music_error_text(lib.error());
+    DUZE_NEED_MUSIC_LIBRARY(lib);
     const std::vector<uint8_t> junk(300, 0x5A);
     ::testing::internal::CaptureStderr();
     auto bad = vexo::openmpt_create_module(*lib, junk);
@@ -176,10 +177,10 @@ TEST(OpenMptRealLibrary, BytesThatAreNotAModuleLeaveStandardErrorAlone) {
     EXPECT_EQ(said, "");
 }
 
-// With the real library of this machine, when it is installed.
+// With the real library of this machine (see DUZE_NEED_MUSIC_LIBRARY).
 TEST(OpenMptRealLibrary, PlaysATinyModuleToItsEndAndSeeksBack) {
     auto lib = vexo::load_openmpt();
-    if (!lib.ok()) GTEST_SKIP() << "no module-music library here: " << vexo::music_error_text(lib.error());
+    DUZE_NEED_MUSIC_LIBRARY(lib);
 
     auto junk = std::vector<uint8_t>(300, 0x5A);
     auto bad = vexo::openmpt_create_module(*lib, junk);

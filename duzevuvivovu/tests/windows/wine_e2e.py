@@ -21,6 +21,9 @@ WINE_RUN = os.environ.get("DUZE_WINE_RUN", "")
 LINUX_EXE = os.environ.get("DUZE_LINUX_EXE", "")
 STANDIN_POWERSHELL = os.environ.get("DUZE_STANDIN_POWERSHELL", "")
 STANDIN_OPENMPT = os.environ.get("DUZE_STANDIN_OPENMPT", "")
+PLANTED_OPENMPT = os.environ.get("DUZE_PLANTED_OPENMPT", "")
+# The real music library of the build (the SDK's), or "" when it has none.
+MUSIC_DLL = os.environ.get("DUZE_WIN_OPENMPT", "")
 ENV_LAUNCHER = os.environ.get("DUZE_ENV_LAUNCHER", "")
 # The prefix that scripts/wine-run makes when WINEPREFIX names none.
 DEFAULT_PREFIX = os.path.join(os.path.dirname(os.path.abspath(WINE_RUN or ".")), "..", "build", "windows",
@@ -42,15 +45,20 @@ def win_path(path):
     return "Z:" + os.path.abspath(path).replace("/", "\\")
 
 
-def private_exe(tmp, folder="prog"):
+def private_exe(tmp, folder="prog", music=False):
     """A copy of the Windows program alone in its own folder under `tmp`
-    (nothing else in it: no DLL, no "data-path.txt", no "gameData"), and a
-    launcher script that runs it under Wine with the same process id, so
-    that its window can be found by that id."""
+    (nothing else in it: no DLL, no "data-path.txt", no "gameData"; with
+    `music`, the build's libopenmpt.dll beside it, as in the folder that
+    players get), and a launcher script that runs it under Wine with the
+    same process id, so that its window can be found by that id."""
     prog_dir = os.path.join(tmp, folder)
     os.makedirs(prog_dir)
     exe = os.path.join(prog_dir, "duzevuvivovu.exe")
     shutil.copy2(WIN_EXE, exe)
+    if music:
+        if not MUSIC_DLL:
+            raise unittest.SkipTest("the build has no music library (DUZE_WIN_OPENMPT)")
+        shutil.copy2(MUSIC_DLL, os.path.join(prog_dir, "libopenmpt.dll"))
     launcher = os.path.join(tmp, folder + "-under-wine")
     with open(launcher, "w") as f:
         f.write(f"#!/bin/sh\nexec '{WINE_RUN}' '{exe}' \"$@\"\n")
