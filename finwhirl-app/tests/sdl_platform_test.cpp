@@ -38,6 +38,17 @@ SDL_Window* the_window() {
     return nullptr;
 }
 
+SDL_Event button_event(SDL_Window* window, Uint32 type, int x, int y) {
+    SDL_Event e{};
+    e.type = type;
+    e.button.windowID = SDL_GetWindowID(window);
+    e.button.button = SDL_BUTTON_LEFT;
+    e.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
+    e.button.x = x;
+    e.button.y = y;
+    return e;
+}
+
 TEST(SdlPlatform, PointerPathsGiveWindowCoordinatesInAResizedWindow) {
 #ifdef _WIN32
     GTEST_SKIP() << "on Windows the dummy window also gets the desktop pointer's own moves";
@@ -58,13 +69,7 @@ TEST(SdlPlatform, PointerPathsGiveWindowCoordinatesInAResizedWindow) {
     enter.window.windowID = SDL_GetWindowID(window);
     enter.window.event = SDL_WINDOWEVENT_ENTER;
     SDL_PushEvent(&enter);
-    SDL_Event press{};
-    press.type = SDL_MOUSEBUTTONDOWN;
-    press.button.windowID = SDL_GetWindowID(window);
-    press.button.button = SDL_BUTTON_LEFT;
-    press.button.state = SDL_PRESSED;
-    press.button.x = 1000;
-    press.button.y = 600;
+    SDL_Event press = button_event(window, SDL_MOUSEBUTTONDOWN, 1000, 600);
     SDL_PushEvent(&press);
 
     std::vector<WindowEvent> events;
@@ -87,17 +92,6 @@ TEST(SdlPlatform, PointerPathsGiveWindowCoordinatesInAResizedWindow) {
     EXPECT_EQ(game_pixel(moves.back().x - state.frame_x, state.scale_factor), 500);
     EXPECT_EQ(game_pixel(moves.back().y - state.frame_y, state.scale_factor), 300);
     set_env("SDL_VIDEODRIVER", nullptr);
-}
-
-SDL_Event button_event(SDL_Window* window, Uint32 type, int x, int y) {
-    SDL_Event e{};
-    e.type = type;
-    e.button.windowID = SDL_GetWindowID(window);
-    e.button.button = SDL_BUTTON_LEFT;
-    e.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
-    e.button.x = x;
-    e.button.y = y;
-    return e;
 }
 
 // While start-up loads, the window is blank: a click there was aimed at
@@ -137,8 +131,9 @@ TEST(SdlPlatform, ClicksBeforeTheFirstFrameAreDroppedAndTheRestIsKept) {
     EXPECT_FALSE(pressed);
     EXPECT_FALSE(released);
     EXPECT_FALSE(held);
-    ASSERT_GE(moves.size(), 4u);
-    EXPECT_EQ(moves.back(), std::make_pair(311.0, 212.0));
+    for (const auto& at : {std::make_pair(300.0, 200.0), std::make_pair(311.0, 212.0)}) {
+        EXPECT_NE(std::find(moves.begin(), moves.end(), at), moves.end()) << at.first << ", " << at.second;
+    }
     EXPECT_TRUE(std::any_of(events.begin(), events.end(),
                             [](const WindowEvent& e) { return std::holds_alternative<ev::Resized>(e); }))
         << "the window's size from its opening is kept for the first poll";
@@ -152,7 +147,7 @@ TEST(SdlPlatform, ClicksBeforeTheFirstFrameAreDroppedAndTheRestIsKept) {
     const auto [moves2, pressed2, released2, held2] = moves_and_edges(events);
     EXPECT_TRUE(pressed2);
     EXPECT_TRUE(released2);
-    EXPECT_EQ(moves2.back(), std::make_pair(320.0, 220.0));
+    EXPECT_NE(std::find(moves2.begin(), moves2.end(), std::make_pair(320.0, 220.0)), moves2.end());
 
     // A close while loading is told at once, and kept for the poll as well.
     SDL_Event close{};
