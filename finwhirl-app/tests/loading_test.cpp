@@ -639,13 +639,9 @@ TEST(ReadManifest, ReadAndParseFailuresNameTheirStep) {
          [&](const fs::path& d) { gendata::write_file(d / manifest, {'<', 0xFF, '>'}); },
          "read resources.xml: stream did not contain valid UTF-8"},
         {"a folder",
+         // (Windows refuses to open a folder as a file: it is still a folder.)
          [&](const fs::path& d) { fs::create_directories(d / manifest); },
-#ifdef _WIN32
-         // Windows refuses to open a folder as a file.
-         "read resources.xml: Permission denied"},
-#else
          "read resources.xml: Is a directory"},
-#endif
         {"missing",
          [&](const fs::path& d) { fs::create_directories(d / "properties"); },
          "read resources.xml: No such file or directory"},
