@@ -109,7 +109,7 @@ bool display_named() {
 
 // How long the window waits for its events at a time while the data loads:
 // the first frame comes at most this late after the loading.
-constexpr uint32_t kHoldEventsMs = 5;
+constexpr uint32_t kHoldEventsMs = 1;
 
 }  // namespace
 
