@@ -3,7 +3,6 @@
 
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <future>
@@ -92,21 +91,6 @@ GameWorld make_game_world(LoadedGame game, GameState state, const CommandLine& o
 
 namespace {
 
-// Whether a display is named for the window. Without one the window does not
-// open (or opens on a driver that shows nothing), and it is tried only once
-// the loading is done, as the rest of start-up would be.
-bool display_named() {
-#if defined(_WIN32)
-    return true;
-#else
-    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY"}) {
-        const char* value = std::getenv(name);
-        if (value && *value) return true;
-    }
-    return false;
-#endif
-}
-
 // How long the window waits for its events at a time while the data loads:
 // the first frame comes at most this late after the loading.
 constexpr uint32_t kHoldEventsMs = 1;
@@ -156,7 +140,10 @@ int run_main(int argc, char** argv) {
     std::optional<vexo::Result<std::unique_ptr<Platform>, EngineError>> platform;
     bool closed_while_loading = false;
     auto loaded = [&]() -> vexo::Result<GameWorld, LoadError> {
-        if (!display_named()) return load_world(std::cerr);
+        // Without a display the window does not open (or opens on a driver
+        // that shows nothing): it is tried only once the loading is done, as
+        // the rest of start-up would be.
+        if (!platform::display_available()) return load_world(std::cerr);
         // The window opens on this thread, where its events are read, while
         // the loading runs on others. The loading's lines are held back and
         // written before anything about the window, as when one follows the

@@ -8,28 +8,20 @@
 
 #include <algorithm>
 #include <csignal>
-#include <cstdlib>
+#include <memory>
+#include <optional>
 #include <string>
-#include <tuple>
 #include <utility>
 #include <vector>
 
 #include "finwhirl_app/platform/engine.hpp"
 #include "finwhirl_app/screens/input.hpp"
+#include "gendata/scoped_env.hpp"
 
 namespace {
 
 using namespace finwhirl::app;
 namespace ev = finwhirl::app::window_event;
-
-void set_env(const char* name, const char* value) {
-#if defined(_WIN32)
-    _putenv_s(name, value ? value : "");
-#else
-    if (value) setenv(name, value, 1);
-    else unsetenv(name);
-#endif
-}
 
 SDL_Window* the_window() {
     for (Uint32 id = 1; id < 16; ++id) {
@@ -37,6 +29,48 @@ SDL_Window* the_window() {
     }
     return nullptr;
 }
+
+// The window's events of one poll, the frame's state after them, and where
+// the pointer went.
+struct Polled {
+    std::vector<WindowEvent> events;
+    WindowState state;
+    std::vector<std::pair<double, double>> moves;
+};
+
+Polled poll(Platform& platform) {
+    Polled p;
+    platform.poll_events(p.events);
+    for (const WindowEvent& e : p.events) {
+        apply_window_event(p.state, e);
+        if (const auto* m = std::get_if<ev::PointerMoved>(&e)) p.moves.emplace_back(m->x, m->y);
+    }
+    return p;
+}
+
+bool moved_to(const Polled& p, double x, double y) {
+    return std::find(p.moves.begin(), p.moves.end(), std::make_pair(x, y)) != p.moves.end();
+}
+
+// The window on SDL's "dummy" driver, asked for by name.
+class SdlDummyWindow : public ::testing::Test {
+protected:
+    void SetUp() override {
+        auto opened = open_sdl_platform(EngineConfig{});
+        ASSERT_TRUE(opened) << opened.error().detail;
+        platform_ = std::move(opened).value();
+        window_ = the_window();
+        ASSERT_NE(window_, nullptr);
+    }
+
+    Platform& platform() { return *platform_; }
+    SDL_Window* window() { return window_; }
+
+private:
+    gendata::ScopedEnv driver_{"SDL_VIDEODRIVER", "dummy"};
+    std::unique_ptr<Platform> platform_;
+    SDL_Window* window_ = nullptr;
+};
 
 SDL_Event button_event(SDL_Window* window, Uint32 type, int x, int y) {
     SDL_Event e{};
@@ -49,135 +83,82 @@ SDL_Event button_event(SDL_Window* window, Uint32 type, int x, int y) {
     return e;
 }
 
-TEST(SdlPlatform, PointerPathsGiveWindowCoordinatesInAResizedWindow) {
+TEST_F(SdlDummyWindow, PointerPathsGiveWindowCoordinatesInAResizedWindow) {
 #ifdef _WIN32
     GTEST_SKIP() << "on Windows the dummy window also gets the desktop pointer's own moves";
 #endif
-    set_env("SDL_VIDEODRIVER", "dummy");
-    auto opened = open_sdl_platform(EngineConfig{});
-    ASSERT_TRUE(opened) << opened.error().detail;
-    Platform& platform = **opened;
-    SDL_Window* window = the_window();
-    ASSERT_NE(window, nullptr);
-
-    SDL_SetWindowSize(window, 1280, 960);
-    platform.present({});  // a frame is shown: the window takes clicks
+    SDL_SetWindowSize(window(), 1280, 960);
+    platform().present({});  // a frame is shown: the window takes clicks
     // The pointer enters the window at (920, 160), then presses at (1000, 600).
-    SDL_WarpMouseInWindow(window, 920, 160);
+    SDL_WarpMouseInWindow(window(), 920, 160);
     SDL_Event enter{};
     enter.type = SDL_WINDOWEVENT;
-    enter.window.windowID = SDL_GetWindowID(window);
+    enter.window.windowID = SDL_GetWindowID(window());
     enter.window.event = SDL_WINDOWEVENT_ENTER;
     SDL_PushEvent(&enter);
-    SDL_Event press = button_event(window, SDL_MOUSEBUTTONDOWN, 1000, 600);
+    SDL_Event press = button_event(window(), SDL_MOUSEBUTTONDOWN, 1000, 600);
     SDL_PushEvent(&press);
 
-    std::vector<WindowEvent> events;
-    platform.poll_events(events);
-    WindowState state;
-    std::vector<ev::PointerMoved> moves;
-    for (const WindowEvent& e : events) {
-        apply_window_event(state, e);
-        if (const auto* m = std::get_if<ev::PointerMoved>(&e)) moves.push_back(*m);
-    }
-    EXPECT_EQ(state.width, 1280u);
-    EXPECT_EQ(state.scale_factor, 2.0);
-    ASSERT_EQ(moves.size(), 2u);
-    EXPECT_EQ(moves[0].x, 920.0);  // read from the mouse's state
-    EXPECT_EQ(moves[0].y, 160.0);
-    EXPECT_EQ(moves[1].x, 1000.0);  // from the press
-    EXPECT_EQ(moves[1].y, 600.0);
-    EXPECT_TRUE(state.left.pressed);
+    const Polled p = poll(platform());
+    EXPECT_EQ(p.state.width, 1280u);
+    EXPECT_EQ(p.state.scale_factor, 2.0);
+    // First read from the mouse's state, then from the press.
+    EXPECT_EQ(p.moves, (std::vector<std::pair<double, double>>{{920.0, 160.0}, {1000.0, 600.0}}));
+    EXPECT_TRUE(p.state.left.pressed);
     // The press lands on game pixel (500, 300).
-    EXPECT_EQ(game_pixel(moves.back().x - state.frame_x, state.scale_factor), 500);
-    EXPECT_EQ(game_pixel(moves.back().y - state.frame_y, state.scale_factor), 300);
-    set_env("SDL_VIDEODRIVER", nullptr);
+    EXPECT_EQ(game_pixel(p.moves.back().first - p.state.frame_x, p.state.scale_factor), 500);
+    EXPECT_EQ(game_pixel(p.moves.back().second - p.state.frame_y, p.state.scale_factor), 300);
 }
 
 // While start-up loads, the window is blank: a click there was aimed at
 // nothing and is dropped, but where the pointer went still counts. Events
 // read while loading wait for the first frame's poll; closing the window is
 // told at once.
-TEST(SdlPlatform, ClicksBeforeTheFirstFrameAreDroppedAndTheRestIsKept) {
-    set_env("SDL_VIDEODRIVER", "dummy");
-    auto opened = open_sdl_platform(EngineConfig{});
-    ASSERT_TRUE(opened) << opened.error().detail;
-    Platform& platform = **opened;
-    SDL_Window* window = the_window();
-    ASSERT_NE(window, nullptr);
+TEST_F(SdlDummyWindow, ClicksBeforeTheFirstFrameAreDroppedAndTheRestIsKept) {
     const auto push = [&](Uint32 type, int x, int y) {
-        SDL_Event e = button_event(window, type, x, y);
+        SDL_Event e = button_event(window(), type, x, y);
         SDL_PushEvent(&e);
-    };
-    const auto moves_and_edges = [](const std::vector<WindowEvent>& events) {
-        WindowState state;
-        std::vector<std::pair<double, double>> moves;
-        for (const WindowEvent& e : events) {
-            apply_window_event(state, e);
-            if (const auto* m = std::get_if<ev::PointerMoved>(&e)) moves.emplace_back(m->x, m->y);
-        }
-        return std::make_tuple(moves, state.left.pressed, state.left.released, state.left.held);
     };
 
     // A click while loading, then one more before the first frame is shown.
     push(SDL_MOUSEBUTTONDOWN, 300, 200);
     push(SDL_MOUSEBUTTONUP, 301, 202);
-    EXPECT_FALSE(platform.hold_events(0));
+    EXPECT_FALSE(platform().hold_events(0));
     push(SDL_MOUSEBUTTONDOWN, 310, 210);
     push(SDL_MOUSEBUTTONUP, 311, 212);
-    std::vector<WindowEvent> events;
-    platform.poll_events(events);
-    const auto [moves, pressed, released, held] = moves_and_edges(events);
-    EXPECT_FALSE(pressed);
-    EXPECT_FALSE(released);
-    EXPECT_FALSE(held);
-    for (const auto& at : {std::make_pair(300.0, 200.0), std::make_pair(311.0, 212.0)}) {
-        EXPECT_NE(std::find(moves.begin(), moves.end(), at), moves.end()) << at.first << ", " << at.second;
-    }
-    EXPECT_TRUE(std::any_of(events.begin(), events.end(),
+    const Polled before = poll(platform());
+    EXPECT_FALSE(before.state.left.pressed);
+    EXPECT_FALSE(before.state.left.released);
+    EXPECT_FALSE(before.state.left.held);
+    EXPECT_TRUE(moved_to(before, 300.0, 200.0));
+    EXPECT_TRUE(moved_to(before, 311.0, 212.0));
+    EXPECT_TRUE(std::any_of(before.events.begin(), before.events.end(),
                             [](const WindowEvent& e) { return std::holds_alternative<ev::Resized>(e); }))
         << "the window's size from its opening is kept for the first poll";
 
     // Once a frame is shown, clicks count.
-    platform.present({});
+    platform().present({});
     push(SDL_MOUSEBUTTONDOWN, 320, 220);
     push(SDL_MOUSEBUTTONUP, 320, 220);
-    events.clear();
-    platform.poll_events(events);
-    const auto [moves2, pressed2, released2, held2] = moves_and_edges(events);
-    EXPECT_TRUE(pressed2);
-    EXPECT_TRUE(released2);
-    EXPECT_NE(std::find(moves2.begin(), moves2.end(), std::make_pair(320.0, 220.0)), moves2.end());
+    const Polled after = poll(platform());
+    EXPECT_TRUE(after.state.left.pressed);
+    EXPECT_TRUE(after.state.left.released);
+    EXPECT_TRUE(moved_to(after, 320.0, 220.0));
 
     // A close while loading is told at once, and kept for the poll as well.
     SDL_Event close{};
     close.type = SDL_WINDOWEVENT;
-    close.window.windowID = SDL_GetWindowID(window);
+    close.window.windowID = SDL_GetWindowID(window());
     close.window.event = SDL_WINDOWEVENT_CLOSE;
     SDL_PushEvent(&close);
-    EXPECT_TRUE(platform.hold_events(0));
-    events.clear();
-    platform.poll_events(events);
-    WindowState state;
-    for (const WindowEvent& e : events) apply_window_event(state, e);
-    EXPECT_TRUE(state.close_requested);
-    set_env("SDL_VIDEODRIVER", nullptr);
+    EXPECT_TRUE(platform().hold_events(0));
+    EXPECT_TRUE(poll(platform()).state.close_requested);
 }
 
 // Once caught, SIGINT and SIGTERM become a close request of the window; a
 // signal that was ignored stays ignored.
-TEST(SdlPlatform, CaughtStopSignalsCloseTheWindow) {
-    set_env("SDL_VIDEODRIVER", "dummy");
-    auto opened = open_sdl_platform(EngineConfig{});
-    ASSERT_TRUE(opened) << opened.error().detail;
-    Platform& platform = **opened;
-    const auto closes = [&] {
-        std::vector<WindowEvent> events;
-        platform.poll_events(events);
-        WindowState state;
-        for (const WindowEvent& e : events) apply_window_event(state, e);
-        return state.close_requested;
-    };
+TEST_F(SdlDummyWindow, CaughtStopSignalsCloseTheWindow) {
+    const auto closes = [&] { return poll(platform()).state.close_requested; };
     EXPECT_FALSE(closes());
 
     auto* const previous_int = std::signal(SIGINT, SIG_IGN);
@@ -196,7 +177,6 @@ TEST(SdlPlatform, CaughtStopSignalsCloseTheWindow) {
 
     std::signal(SIGINT, previous_int);
     std::signal(SIGTERM, previous_term);
-    set_env("SDL_VIDEODRIVER", nullptr);
 }
 
 // Without a display SDL would fall back to a driver that shows nothing:
@@ -205,9 +185,10 @@ TEST(SdlPlatform, NoDisplayMeansNoWindowUnlessTheDriverIsNamed) {
 #ifdef _WIN32
     GTEST_SKIP() << "Windows always has a display: SDL does not fall back to a driver without one there";
 #endif
-    set_env("DISPLAY", nullptr);
-    set_env("WAYLAND_DISPLAY", nullptr);
-    set_env("SDL_VIDEODRIVER", nullptr);
+    gendata::ScopedEnv no_x11("DISPLAY", nullptr);
+    gendata::ScopedEnv no_wayland("WAYLAND_DISPLAY", nullptr);
+    std::optional<gendata::ScopedEnv> driver;
+    driver.emplace("SDL_VIDEODRIVER", nullptr);
     auto opened = open_sdl_platform(EngineConfig{});
     ASSERT_FALSE(opened);
     EXPECT_EQ(opened.error().kind, EngineError::Kind::Video);
@@ -215,10 +196,9 @@ TEST(SdlPlatform, NoDisplayMeansNoWindowUnlessTheDriverIsNamed) {
 
     // (The end-to-end tests run the program on "offscreen" as well, whose GL
     // is a library of its own.)
-    set_env("SDL_VIDEODRIVER", "dummy");
+    driver.emplace("SDL_VIDEODRIVER", "dummy");
     auto named = open_sdl_platform(EngineConfig{});
     EXPECT_TRUE(named) << (named ? "" : named.error().detail);
-    set_env("SDL_VIDEODRIVER", nullptr);
 }
 
 }  // namespace

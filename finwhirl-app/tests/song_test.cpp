@@ -8,7 +8,7 @@
 #include "fake_openmpt.hpp"
 #include "finwhirl_app/song.hpp"
 #include "gendata/module.hpp"
-#include "test_support.hpp"
+#include "gendata/music_library.hpp"
 
 namespace {
 

@@ -1,6 +1,5 @@
 #pragma once
-// Helpers shared by the application's tests: a fresh temporary folder, a pixel
-// reader, and the real module-music library or the test's end.
+// Helpers shared by the application's tests: a fresh temporary folder and a pixel reader.
 
 #include <filesystem>
 #include <random>
@@ -35,18 +34,3 @@ inline vexo::Pixel at(const vexo::PixelImage& img, int64_t x, int64_t y) {
 }
 
 }  // namespace test_support
-
-// Ends the running test when the real module-music library did not load
-// (`loaded`: the result of vexo::load_openmpt): a failure where the build
-// says that the library is there (DUZE_REQUIRE_MUSIC_LIBRARY 1: installed by
-// the set-up, or built beside the Windows test programs), a skip elsewhere.
-#define DUZE_NEED_MUSIC_LIBRARY(loaded)                                                 \
-    do {                                                                                \
-        if (!(loaded).ok()) {                                                           \
-            const std::string why_ = vexo::music_error_text((loaded).error());          \
-            if (DUZE_REQUIRE_MUSIC_LIBRARY) {                                           \
-                FAIL() << "the module-music library did not load: " << why_;            \
-            }                                                                           \
-            GTEST_SKIP() << "no module-music library here: " << why_;                   \
-        }                                                                               \
-    } while (0)

@@ -8,6 +8,8 @@
 
 #ifdef _WIN32
 #include <windows.h>
+
+#include <filesystem>
 #else
 #include <dlfcn.h>
 #endif
@@ -43,13 +45,8 @@ std::string last_loader_error() {
 // that name would run its code in the game. A name with its folder loads
 // from there.
 void* open_library(const std::string& name, std::string& error) {
-    std::wstring wide(static_cast<size_t>(MultiByteToWideChar(CP_UTF8, 0, name.data(),
-                                                              static_cast<int>(name.size()), nullptr, 0)),
-                      L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, name.data(), static_cast<int>(name.size()), wide.data(),
-                        static_cast<int>(wide.size()));
-    HMODULE h = LoadLibraryExW(wide.c_str(), nullptr,
-                               LOAD_LIBRARY_SEARCH_APPLICATION_DIR | LOAD_LIBRARY_SEARCH_SYSTEM32);
+    const std::filesystem::path file(std::u8string(name.begin(), name.end()));
+    HMODULE h = LoadLibraryExW(file.c_str(), nullptr, LOAD_LIBRARY_SEARCH_APPLICATION_DIR | LOAD_LIBRARY_SEARCH_SYSTEM32);
     if (!h) error = name + ": " + last_loader_error();
     return reinterpret_cast<void*>(h);
 }

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "gendata/module.hpp"
+#include "gendata/music_library.hpp"
 #include "stubs/openmpt_stub.h"
-#include "test_support.hpp"
 
 namespace {
 

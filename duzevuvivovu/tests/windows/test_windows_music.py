@@ -7,12 +7,10 @@ in a folder on PATH, never runs its code in the game."""
 
 import os
 import shutil
-import subprocess
 import unittest
 
 import wine_e2e
-from wine_e2e import e2e, no_display_env, win_path, with_variables
-from session import TITLE, ask_window_to_close
+from wine_e2e import no_display_env, win_path, with_variables
 from test_music import assert_music, assert_silence, listen_to_title
 
 MUSIC_DISABLED = "music disabled: libopenmpt not available: "
@@ -59,16 +57,9 @@ class PlantedLibrary(wine_e2e.WineTest):
         """Starts the program from the planted folder, closes its window at
         the title screen and gives its standard error."""
         command = with_variables(self.exe, ["--data", win_path(self.data)], {"PATH": win_path(self.on_path)})
-        with e2e.Display() as d:
-            proc = subprocess.Popen(command, cwd=self.downloads, env=d.env(), stdout=subprocess.PIPE,
-                                    stderr=subprocess.PIPE)
-            self.addCleanup(e2e.stop, proc)
-            wid = e2e.find_window(proc.pid, d, proc=proc)
-            self.assertEqual(e2e.window_title(wid, d), TITLE)
-            ask_window_to_close(d, wid)
-            out, err = proc.communicate(timeout=60)
-        self.assertEqual((proc.returncode, out), (0, b""))
-        return err.decode(errors="replace")
+        r = wine_e2e.run_to_title(self, command, cwd=self.downloads)
+        self.assertEqual((r.returncode, r.stdout), (0, b""))
+        return r.stderr.decode(errors="replace")
 
     def test_a_library_in_the_working_folder_or_on_path_is_never_loaded(self):
         # Nothing beside the program: music is off with one line, naming no

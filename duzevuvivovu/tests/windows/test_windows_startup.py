@@ -18,7 +18,6 @@ import unittest
 
 import wine_e2e
 from wine_e2e import MESSAGE_BOX_ARGS, TEMPLATE, e2e, with_variables, win_path
-from session import TITLE, Game, ask_window_to_close
 
 MISSING_DATA = (
     "DuzeVuvivovu needs your own copy of Finwhirl Marvo.\n\n"
@@ -104,17 +103,9 @@ class WindowsStartup(wine_e2e.WineTest):
         return ids[0] if ids else None
 
     def run_until_window(self, *args):
-        """Starts the program on a display of its own, asks its window to
-        close once it shows the title screen, and gives the finished run."""
-        with e2e.Display() as d:
-            proc = subprocess.Popen(self.command(*args), env=d.env(), stdout=subprocess.PIPE,
-                                    stderr=subprocess.PIPE)
-            self.addCleanup(e2e.stop, proc)
-            wid = e2e.find_window(proc.pid, d, proc=proc)
-            self.assertEqual(e2e.window_title(wid, d), TITLE)
-            ask_window_to_close(d, wid)
-            out, err = proc.communicate(timeout=30)
-        return subprocess.CompletedProcess(args, proc.returncode, out, err)
+        """The finished run of the program, its window asked to close once
+        it shows the title screen."""
+        return wine_e2e.run_to_title(self, self.command(*args))
 
     def test_discovery_in_the_windows_order_with_a_library_on_another_drive(self):
         # Drive M: is a folder of this test, named in the Steam library list

@@ -14,6 +14,7 @@ import unittest
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
 
 import e2e  # noqa: E402
+from session import TITLE, ask_window_to_close  # noqa: E402
 
 WIN_EXE = os.environ.get("DUZE_WIN_EXE", "")
 WIN_GENDATA = os.environ.get("DUZE_WIN_GENDATA", "")
@@ -112,6 +113,20 @@ def _find_game_window(pid, display, timeout=60, proc=None):
 
 
 e2e.find_window = _find_game_window
+
+
+def run_to_title(test, command, cwd=None):
+    """Starts `command` (the Windows program under Wine) on a display of its
+    own, asks its window to close once it shows the title screen, and gives
+    the finished run."""
+    with e2e.Display() as d:
+        proc = subprocess.Popen(command, cwd=cwd, env=d.env(), stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        test.addCleanup(e2e.stop, proc)
+        wid = e2e.find_window(proc.pid, d, proc=proc)
+        test.assertEqual(e2e.window_title(wid, d), TITLE)
+        ask_window_to_close(d, wid)
+        out, err = proc.communicate(timeout=60)
+    return subprocess.CompletedProcess(command, proc.returncode, out, err)
 
 
 class WineTest(unittest.TestCase):

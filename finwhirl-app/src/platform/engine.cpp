@@ -357,7 +357,7 @@ private:
             return;
         }
         switch (ev.type) {
-        case SDL_QUIT:  // the last window closed, or SIGINT / SIGTERM
+        case SDL_QUIT:  // the last window closed (signals come through catch_stop_signals)
             out.push_back(CloseRequested{});
             break;
         case SDL_WINDOWEVENT:

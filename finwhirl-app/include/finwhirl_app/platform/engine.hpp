@@ -165,10 +165,9 @@ public:
 // and releases made before the first frame is shown are dropped (the
 // pointer's position from them still counts): nothing was there to click
 // on. SDL's own handling of SIGINT and SIGTERM is left out: see
-// `catch_stop_signals`. Fails with a
-// Video error when no display is reachable and SDL would fall back to a
-// video driver that shows nothing ("offscreen", "dummy") without being
-// asked to through SDL_VIDEODRIVER.
+// `catch_stop_signals`. Fails with a Video error when no display is
+// reachable and SDL would fall back to a video driver that shows nothing
+// ("offscreen", "dummy") without being asked to through SDL_VIDEODRIVER.
 vexo::Result<std::unique_ptr<Platform>, EngineError> open_sdl_platform(const EngineConfig& config);
 
 // From now on SIGINT and SIGTERM ask the window to close (a close request

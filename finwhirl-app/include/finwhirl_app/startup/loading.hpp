@@ -2,7 +2,8 @@
 // Start-up loading: the manifest, every image of it into the ImageBank with
 // the images derived from them, the preloaded sounds into the SoundBank, the
 // music library and the two module files. Everything is read and decoded
-// once, before the window opens; the game then draws and plays from memory.
+// once, before the game's first frame; the game then draws and plays from
+// memory.
 //
 // The files are found ignoring case through a vexo::PathLookup, so that each
 // folder is listed at most once however many names miss their exact
