@@ -98,6 +98,7 @@ constexpr uint32_t kHoldEventsMs = 1;
 }  // namespace
 
 int run_main(int argc, char** argv) {
+    platform::set_up_process();
     platform::set_up_console();
     const std::vector<std::string> args = platform::arguments(argc, argv);
     const CommandLine options = parse_command_line(args);

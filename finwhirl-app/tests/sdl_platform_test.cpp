@@ -7,10 +7,13 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <csignal>
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -155,8 +158,12 @@ TEST_F(SdlDummyWindow, ClicksBeforeTheFirstFrameAreDroppedAndTheRestIsKept) {
     EXPECT_TRUE(poll(platform()).state.close_requested);
 }
 
+std::atomic<int> g_own_handler_calls{0};
+extern "C" void own_handler(int) { g_own_handler_calls.fetch_add(1); }
+
 // Once caught, SIGINT and SIGTERM become a close request of the window; a
-// signal that was ignored stays ignored.
+// signal that was ignored stays ignored, and one with a handler of its own
+// keeps it.
 TEST_F(SdlDummyWindow, CaughtStopSignalsCloseTheWindow) {
     const auto closes = [&] { return poll(platform()).state.close_requested; };
     EXPECT_FALSE(closes());
@@ -174,6 +181,12 @@ TEST_F(SdlDummyWindow, CaughtStopSignalsCloseTheWindow) {
     catch_stop_signals();
     std::raise(SIGINT);
     EXPECT_TRUE(closes());
+
+    std::signal(SIGTERM, own_handler);
+    catch_stop_signals();
+    std::raise(SIGTERM);
+    EXPECT_FALSE(closes());
+    EXPECT_EQ(g_own_handler_calls.load(), 1);
 
     std::signal(SIGINT, previous_int);
     std::signal(SIGTERM, previous_term);

@@ -3,7 +3,8 @@ SDL's disk audio driver with the build's libopenmpt.dll beside the program
 (as in the folder that players get), and silent with --no-music; and the
 library looked for beside the program and in the system folder only: a
 libopenmpt.dll planted in the folder that the program is started from, or
-in a folder on PATH, never runs its code in the game."""
+in a folder on PATH, never runs its code in the game; nor does any DLL
+that the process (SDL among it) loads by a bare name."""
 
 import os
 import shutil
@@ -14,6 +15,8 @@ from wine_e2e import no_display_env, win_path, with_variables
 from test_music import assert_music, assert_silence, listen_to_title
 
 MUSIC_DISABLED = "music disabled: libopenmpt not available: "
+# A DLL name that only the planted folders hold.
+PLANTED_GL = "duze-planted-gl.dll"
 
 
 class WindowsMusic(wine_e2e.WineTest):
@@ -53,11 +56,15 @@ class PlantedLibrary(wine_e2e.WineTest):
                       for folder in (self.downloads, self.on_path)
                       for name in os.listdir(folder) if name.endswith(".loaded"))
 
-    def run_from_downloads(self):
-        """Starts the program from the planted folder, closes its window at
-        the title screen and gives its standard error."""
-        command = with_variables(self.exe, ["--data", win_path(self.data)], {"PATH": win_path(self.on_path)})
-        r = wine_e2e.run_to_title(self, command, cwd=self.downloads)
+    def run_from_downloads(self, variables=None):
+        """Starts the program from the planted folder (with these Windows
+        environment variables as well), closes its window at the title
+        screen and gives its standard error."""
+        dumps = os.path.join(self.tmp, "frames")
+        shutil.rmtree(dumps, True)
+        command = with_variables(self.exe, ["--data", win_path(self.data), "--dump-frames", win_path(dumps)],
+                                 {"PATH": win_path(self.on_path), **(variables or {})})
+        r = wine_e2e.run_to_title(self, command, cwd=self.downloads, dumps=dumps)
         self.assertEqual((r.returncode, r.stdout), (0, b""))
         return r.stderr.decode(errors="replace")
 
@@ -74,6 +81,20 @@ class PlantedLibrary(wine_e2e.WineTest):
             self.skipTest("the build has no music library (DUZE_WIN_OPENMPT)")
         shutil.copy2(wine_e2e.MUSIC_DLL, os.path.join(os.path.dirname(self.exe), "libopenmpt.dll"))
         self.assertEqual(self.run_from_downloads(), "")
+        self.assertEqual(self.markers(), [])
+
+    def test_no_load_of_the_process_by_a_bare_name_looks_in_the_working_folder_or_on_path(self):
+        # SDL loads its OpenGL library by the bare name in SDL_OPENGL_LIBRARY
+        # when the opengl renderer is asked for: here a name that only the
+        # planted folders hold. Not found, the renderer falls back and the
+        # game plays on; the music library beside the program still loads.
+        if not wine_e2e.MUSIC_DLL:
+            self.skipTest("the build has no music library (DUZE_WIN_OPENMPT)")
+        shutil.copy2(wine_e2e.MUSIC_DLL, os.path.join(os.path.dirname(self.exe), "libopenmpt.dll"))
+        for folder in (self.downloads, self.on_path):
+            shutil.copy2(wine_e2e.PLANTED_OPENMPT, os.path.join(folder, PLANTED_GL))
+        self.assertEqual(self.run_from_downloads({"SDL_RENDER_DRIVER": "opengl", "SDL_OPENGL_LIBRARY": PLANTED_GL}),
+                         "")
         self.assertEqual(self.markers(), [])
 
 

@@ -115,13 +115,19 @@ def _find_game_window(pid, display, timeout=60, proc=None):
 e2e.find_window = _find_game_window
 
 
-def run_to_title(test, command, cwd=None):
+def run_to_title(test, command, cwd=None, dumps=None):
     """Starts `command` (the Windows program under Wine) on a display of its
     own, asks its window to close once it shows the title screen, and gives
-    the finished run."""
+    the finished run. When the command dumps its frames into the folder
+    `dumps` (Linux path), its window is looked for once the first frame is
+    there: by then SDL has replaced its window for good, which may take
+    long when a renderer fails and SDL falls back to another."""
     with e2e.Display() as d:
         proc = subprocess.Popen(command, cwd=cwd, env=d.env(), stdout=subprocess.PIPE, stderr=subprocess.PIPE)
         test.addCleanup(e2e.stop, proc)
+        if dumps:
+            e2e.wait_for(lambda: proc.poll() is not None or e2e.dumped_frames(dumps), timeout=120,
+                         what="the first frame")
         wid = e2e.find_window(proc.pid, d, proc=proc)
         test.assertEqual(e2e.window_title(wid, d), TITLE)
         ask_window_to_close(d, wid)

@@ -1,13 +1,15 @@
 // The SDL engine: the window, the fixed-step clock, the chains of systems and the shown frame.
 #include "finwhirl_app/platform/engine.hpp"
 
+#include "finwhirl_app/platform/os.hpp"
+
 #include <SDL.h>
 #include <SDL_syswm.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <chrono>
-#include <clocale>
 #include <csignal>
 #include <cstring>
 #include <mutex>
@@ -134,10 +136,7 @@ extern "C" void note_stop_signal(int sig) { g_stop_signal.store(sig); }
 }  // namespace
 
 void catch_stop_signals() {
-    for (int sig : {SIGINT, SIGTERM}) {
-        auto previous = std::signal(sig, note_stop_signal);
-        if (previous != SIG_DFL && previous != SIG_ERR) std::signal(sig, previous);
-    }
+    for (int sig : {SIGINT, SIGTERM}) platform::catch_signal_if_default(sig, note_stop_signal);
 }
 
 // ---------------------------------------------------------------- SDL platform
@@ -180,9 +179,6 @@ public:
         auto fail = [](EngineError::Kind kind) {
             return vexo::err(EngineError{kind, SDL_GetError()});
         };
-        // Titles are UTF-8; the X11 side converts them through the locale's
-        // character set, which the C locale cannot hold (the em dash).
-        std::setlocale(LC_CTYPE, "");
         // A click that focuses the window is a click as well.
         SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
         // The frame is composed on the CPU already: SDL's software renderer

@@ -1,9 +1,11 @@
-// Operating-system services for Windows and POSIX: own folder, environment, child process, whole files.
+// Operating-system services for Windows and POSIX: process set-up, signals, own folder, environment, child process, whole files.
 #include "finwhirl_app/platform/os.hpp"
 
 #include "vexo/file_open.hpp"
 
 #include <cerrno>
+#include <clocale>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -159,6 +161,21 @@ std::vector<std::string> arguments(int argc, char** argv) {
     return out;
 }
 
+void set_up_process() {
+    // Before SDL or anything else loads a DLL by its bare name: the default
+    // search would go on to the working folder and PATH for a name that
+    // System32 lacks (SHCORE.DLL on older Windows).
+    SetDefaultDllDirectories(LOAD_LIBRARY_SEARCH_APPLICATION_DIR | LOAD_LIBRARY_SEARCH_SYSTEM32);
+    std::setlocale(LC_CTYPE, "");
+}
+
+bool catch_signal_if_default(int sig, void (*handler)(int)) {
+    auto previous = std::signal(sig, handler);
+    if (previous == SIG_DFL) return true;
+    if (previous != SIG_ERR) std::signal(sig, previous);
+    return false;
+}
+
 void set_up_console() {
     const bool out = handle_in_use(STD_OUTPUT_HANDLE), err = handle_in_use(STD_ERROR_HANDLE);
     if ((!out || !err) && AttachConsole(ATTACH_PARENT_PROCESS)) {
@@ -231,6 +248,19 @@ bool run_and_wait(const std::string& program, const std::vector<std::string>& ar
 #else
 
 std::vector<std::string> arguments(int argc, char** argv) { return std::vector<std::string>(argv, argv + argc); }
+
+void set_up_process() { std::setlocale(LC_CTYPE, ""); }
+
+bool catch_signal_if_default(int sig, void (*handler)(int)) {
+    struct sigaction current {};
+    if (sigaction(sig, nullptr, &current) != 0) return false;
+    if ((current.sa_flags & SA_SIGINFO) != 0 || current.sa_handler != SIG_DFL) return false;
+    struct sigaction caught {};
+    caught.sa_handler = handler;
+    sigemptyset(&caught.sa_mask);
+    caught.sa_flags = SA_RESTART;
+    return sigaction(sig, &caught, nullptr) == 0;
+}
 
 void set_up_console() {}
 

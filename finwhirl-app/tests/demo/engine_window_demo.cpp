@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "finwhirl_app/platform/engine.hpp"
+#include "finwhirl_app/platform/os.hpp"
 
 namespace {
 
@@ -48,6 +49,7 @@ void show(World& w, Frame& f) { f.show_frame(w.frame); }
 }  // namespace
 
 int main() {
+    platform::set_up_process();
     catch_stop_signals();
     auto platform = open_sdl_platform(EngineConfig{});
     if (!platform) {

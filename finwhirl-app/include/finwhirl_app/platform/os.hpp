@@ -1,7 +1,8 @@
 #pragma once
 // The few services of the operating system that start-up needs, for Windows
-// and for POSIX systems: the program's own folder, the environment, a child
-// process that is waited for, and whole files read into memory.
+// and for POSIX systems: the process's own settings and its stop signals,
+// the program's own folder, the environment, a child process that is waited
+// for, and whole files read into memory.
 
 #include <cstdint>
 #include <filesystem>
@@ -17,6 +18,22 @@ namespace finwhirl::app::platform {
 // they are taken from the wide-character command line, so that names in any
 // script arrive whole; elsewhere they are `argv` as given.
 std::vector<std::string> arguments(int argc, char** argv);
+
+// The process's own settings, made first thing, before any thread starts
+// and before any library is loaded: the C library's character type follows
+// the user's locale (setlocale is not safe while other threads run); on
+// Windows every later DLL load of the process that names no folder, SDL's
+// among them, looks beside the program and in the system folder only, never
+// in the working folder or along PATH.
+void set_up_process();
+
+// Sets `handler` for signal `sig` when its action is the default one, and
+// leaves an ignored or otherwise handled signal as it is, without changing
+// it even for a moment. (The Windows C runtime cannot be asked without
+// setting: there a signal of another action gets it back at once; a Windows
+// process starts with every signal at its default, inheriting none
+// ignored.) True when the handler was set.
+bool catch_signal_if_default(int sig, void (*handler)(int));
 
 // On Windows the program has no console of its own: when it was started
 // from one and its standard output or error goes nowhere, they are joined
