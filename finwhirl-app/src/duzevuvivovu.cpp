@@ -4,10 +4,10 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
-#include <functional>
 #include <future>
 #include <iostream>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -91,9 +91,38 @@ GameWorld make_game_world(LoadedGame game, GameState state, const CommandLine& o
 
 namespace {
 
-// How long the window waits for its events at a time while the data loads:
-// the first frame comes at most this late after the loading.
-constexpr uint32_t kHoldEventsMs = 1;
+// The loading's end, told to the window that waits for it: the loading
+// thread wakes the window's wait when it ends, however it ends; the waiting
+// thread stops waiting before the window goes.
+class LoadingEnd {
+public:
+    // Called by the loading thread, last.
+    void reached() {
+        const std::lock_guard lock(mutex_);
+        reached_ = true;
+        if (waiting_) waiting_->wake_hold();
+    }
+
+    // Holds the window's events until the loading has ended (true) or the
+    // window was asked to close (false).
+    bool wait(Platform& window) {
+        std::unique_lock lock(mutex_);
+        waiting_ = &window;
+        bool closed = false;
+        while (!reached_ && !closed) {
+            lock.unlock();
+            closed = window.hold_events();
+            lock.lock();
+        }
+        waiting_ = nullptr;
+        return !closed;
+    }
+
+private:
+    std::mutex mutex_;
+    bool reached_ = false;
+    Platform* waiting_ = nullptr;
+};
 
 }  // namespace
 
@@ -150,19 +179,23 @@ int run_main(int argc, char** argv) {
         // written before anything about the window, as when one follows the
         // other.
         std::ostringstream held;
-        auto loading = std::async(std::launch::async | std::launch::deferred, load_world, std::ref(held));
+        LoadingEnd end;
+        auto loading = std::async(std::launch::async | std::launch::deferred, [&] {
+            struct Reached {
+                LoadingEnd& end;
+                ~Reached() { end.reached(); }
+            } reached{end};
+            return load_world(held);
+        });
         platform.emplace(open_sdl_platform(config));
-        // The window answers while the data loads. Closed meanwhile, it goes
-        // at once; the loading still ends and says what it found, and the
-        // game does not start.
-        if (*platform) {
-            while (loading.wait_for(std::chrono::seconds(0)) == std::future_status::timeout) {
-                if ((**platform)->hold_events(kHoldEventsMs)) {
-                    closed_while_loading = true;
-                    platform.reset();
-                    break;
-                }
-            }
+        // The window answers while the data loads, and sleeps otherwise.
+        // Closed meanwhile, it goes at once; the loading still ends and says
+        // what it found, and the game does not start. (Without a thread of
+        // its own the loading runs in `get`.)
+        if (*platform && loading.wait_for(std::chrono::seconds(0)) != std::future_status::deferred &&
+            !end.wait(***platform)) {
+            closed_while_loading = true;
+            platform.reset();
         }
         auto result = loading.get();
         std::cerr << held.str();

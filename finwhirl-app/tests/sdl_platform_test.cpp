@@ -126,7 +126,7 @@ TEST_F(SdlDummyWindow, ClicksBeforeTheFirstFrameAreDroppedAndTheRestIsKept) {
     // A click while loading, then one more before the first frame is shown.
     push(SDL_MOUSEBUTTONDOWN, 300, 200);
     push(SDL_MOUSEBUTTONUP, 301, 202);
-    EXPECT_FALSE(platform().hold_events(0));
+    EXPECT_FALSE(platform().hold_events());
     push(SDL_MOUSEBUTTONDOWN, 310, 210);
     push(SDL_MOUSEBUTTONUP, 311, 212);
     const Polled before = poll(platform());
@@ -154,8 +154,62 @@ TEST_F(SdlDummyWindow, ClicksBeforeTheFirstFrameAreDroppedAndTheRestIsKept) {
     close.window.windowID = SDL_GetWindowID(window());
     close.window.event = SDL_WINDOWEVENT_CLOSE;
     SDL_PushEvent(&close);
-    EXPECT_TRUE(platform().hold_events(0));
+    EXPECT_TRUE(platform().hold_events());
     EXPECT_TRUE(poll(platform()).state.close_requested);
+}
+
+// A button pressed on the blank window and let go once the first frame is
+// shown is no click either; the next whole click is.
+TEST_F(SdlDummyWindow, AButtonPressedBeforeTheFirstFrameIsNotReleasedAfterIt) {
+    const auto push = [&](Uint32 type, Uint8 button, int x, int y) {
+        SDL_Event e = button_event(window(), type, x, y);
+        e.button.button = button;
+        SDL_PushEvent(&e);
+    };
+    push(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT, 300, 200);
+    push(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_RIGHT, 300, 200);
+    EXPECT_FALSE(platform().hold_events());
+    EXPECT_FALSE(poll(platform()).state.left.held);
+    platform().present({});
+
+    push(SDL_MOUSEBUTTONUP, SDL_BUTTON_LEFT, 305, 205);
+    const Polled released = poll(platform());
+    EXPECT_FALSE(released.state.left.released);
+    EXPECT_TRUE(moved_to(released, 305.0, 205.0)) << "where the pointer went still counts";
+
+    // The next left click counts whole, while the right button, still down
+    // since before the frame, keeps its release to itself.
+    push(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT, 310, 210);
+    push(SDL_MOUSEBUTTONUP, SDL_BUTTON_RIGHT, 310, 210);
+    push(SDL_MOUSEBUTTONUP, SDL_BUTTON_LEFT, 310, 210);
+    const Polled clicked = poll(platform());
+    EXPECT_TRUE(clicked.state.left.pressed);
+    EXPECT_TRUE(clicked.state.left.released);
+    EXPECT_FALSE(clicked.state.right.released);
+
+    push(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_RIGHT, 310, 210);
+    push(SDL_MOUSEBUTTONUP, SDL_BUTTON_RIGHT, 310, 210);
+    const Polled right = poll(platform());
+    EXPECT_TRUE(right.state.right.pressed);
+    EXPECT_TRUE(right.state.right.released);
+}
+
+// The wait for the window's events while loading ends when another thread
+// wakes it, and a wake that comes before the wait is not lost.
+TEST_F(SdlDummyWindow, TheHoldOfEventsIsWokenFromAnotherThread) {
+    platform().wake_hold();
+    EXPECT_FALSE(platform().hold_events());
+
+    std::thread waker([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        platform().wake_hold();
+    });
+    EXPECT_FALSE(platform().hold_events());
+    waker.join();
+    // The wake leaves nothing for the game to see.
+    const Polled p = poll(platform());
+    EXPECT_FALSE(p.state.close_requested);
+    EXPECT_FALSE(p.state.left.pressed);
 }
 
 std::atomic<int> g_own_handler_calls{0};

@@ -158,6 +158,20 @@ int ignore_errors_of_our_window(Display* display, XErrorEvent* error) {
 }
 #endif
 
+// Installed before SDL starts, so that SDL's own handler passes errors on to
+// it and SDL_Quit puts it back rather than Xlib's default one: the requests
+// that SDL's event wait sends to wake itself go over a second connection,
+// whose errors about a vanished window arrive only when SDL_Quit closes it.
+void install_x11_error_handler() {
+#if defined(SDL_VIDEO_DRIVER_X11)
+    static std::once_flag installed;
+    std::call_once(installed, [] { g_previous_x11_handler = XSetErrorHandler(ignore_errors_of_our_window); });
+#endif
+}
+
+// The event that ends a wait of `hold_events` early.
+constexpr Uint32 kWakeHoldEvent = SDL_USEREVENT;
+
 class SdlPlatform final : public Platform {
 public:
     SdlPlatform() = default;
@@ -168,8 +182,8 @@ public:
         if (window_) SDL_DestroyWindow(window_);
 #if defined(SDL_VIDEO_DRIVER_X11)
         // The errors that destroying an already vanished window raises come
-        // back asynchronously; take them while our handler is still in place,
-        // before SDL_Quit restores Xlib's default one (which would exit).
+        // back asynchronously: take them now, while the window's connection
+        // is still open.
         if (x11_display_) XSync(x11_display_, False);
 #endif
         SDL_Quit();
@@ -193,6 +207,7 @@ public:
         // otherwise (catch_stop_signals): while start-up still loads, SDL's
         // handlers would only queue a quit for after it.
         SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+        install_x11_error_handler();
         if (SDL_Init(SDL_INIT_VIDEO) != 0) return fail(EngineError::Kind::Video);
         // Without a display SDL falls back to drivers that show nothing; a
         // window there is only wanted when asked for by name.
@@ -209,6 +224,10 @@ public:
                                    SDL_WINDOW_SHOWN);
         if (!window_) return fail(EngineError::Kind::Window);
         window_id_ = SDL_GetWindowID(window_);
+        // Another client may destroy the window from the moment it is there,
+        // while the rest is still being made (and the renderer may replace
+        // it: looked at again at the end).
+        watch_x11_window();
         renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_PRESENTVSYNC);
         if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, 0);
         if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
@@ -264,15 +283,22 @@ public:
         if (g_stop_signal.exchange(0) != 0) out.push_back(window_event::CloseRequested{});
     }
 
-    bool hold_events(uint32_t timeout_ms) override {
+    bool hold_events() override {
         const size_t before = pending_.size();
         SDL_Event ev;
-        if (SDL_WaitEventTimeout(&ev, static_cast<int>(timeout_ms))) {
+        if (SDL_WaitEvent(&ev)) {
             translate(ev, pending_);
             while (SDL_PollEvent(&ev)) translate(ev, pending_);
         }
         return std::any_of(pending_.begin() + static_cast<std::ptrdiff_t>(before), pending_.end(),
                            [](const WindowEvent& e) { return std::holds_alternative<window_event::CloseRequested>(e); });
+    }
+
+    void wake_hold() override {
+        // SDL wakes its waiting thread itself when an event is pushed.
+        SDL_Event ev{};
+        ev.type = kWakeHoldEvent;
+        SDL_PushEvent(&ev);
     }
 
     void set_title(const std::string& title) override {
@@ -314,8 +340,6 @@ private:
         x11_window_ = info.info.x11.window;
         x11_display_ = info.info.x11.display;
         g_x11_window.store(x11_window_);
-        static std::once_flag installed;
-        std::call_once(installed, [] { g_previous_x11_handler = XSetErrorHandler(ignore_errors_of_our_window); });
         SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
 #endif
     }
@@ -387,9 +411,16 @@ private:
             auto b = button_of(ev.button.button);
             if (!b) break;
             out.push_back(PointerMoved{static_cast<double>(ev.button.x), static_cast<double>(ev.button.y)});
-            // A click on the still blank window was aimed at nothing.
-            if (!shown_) break;
-            if (ev.type == SDL_MOUSEBUTTONDOWN) out.push_back(ButtonDown{*b});
+            const bool down = ev.type == SDL_MOUSEBUTTONDOWN;
+            bool& dropped = dropped_press_[static_cast<size_t>(*b)];
+            // A press on the still blank window was aimed at nothing, and so
+            // is its release, even once the frame is there to click on.
+            if (!shown_ || (!down && dropped)) {
+                dropped = !shown_ && down;
+                break;
+            }
+            dropped = false;
+            if (down) out.push_back(ButtonDown{*b});
             else out.push_back(ButtonUp{*b});
             break;
         }
@@ -405,6 +436,8 @@ private:
     uint64_t frame_ns_ = kDefaultDisplayFrameNs;
     bool window_gone_ = false;
     bool shown_ = false;  // a frame was presented
+    // Each button's press was dropped and its release is still to come.
+    std::array<bool, 2> dropped_press_{};
     unsigned long x11_window_ = 0;
 #if defined(SDL_VIDEO_DRIVER_X11)
     Display* x11_display_ = nullptr;

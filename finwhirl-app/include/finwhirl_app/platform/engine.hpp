@@ -144,10 +144,13 @@ public:
     // Appends the window's events since the last call, in order.
     virtual void poll_events(std::vector<WindowEvent>& out) = 0;
     // While the program cannot run its frames yet (start-up is still
-    // loading): waits up to `timeout_ms` for the window's events and keeps
-    // them for the next `poll_events`, so that the window stays responsive;
-    // true once the window was asked to close.
-    virtual bool hold_events(uint32_t timeout_ms) = 0;
+    // loading): sleeps until the window has events or `wake_hold` is called,
+    // and keeps the events for the next `poll_events`, so that the window
+    // stays responsive; true once the window was asked to close.
+    virtual bool hold_events() = 0;
+    // Ends the current `hold_events`, or the next one at once when none is
+    // waiting. Safe from any thread while the platform lives.
+    virtual void wake_hold() = 0;
     virtual void set_title(const std::string& title) = 0;
     // Shows the frame; `changed_frame` holds the new frame's kFrameBytes
     // bytes when it differs from the one shown, and is empty otherwise.
@@ -162,18 +165,22 @@ public:
 // by the user; the frame is one streaming RGBA texture placed by
 // `frame_placement` and scaled with nearest-neighbour sampling. Pointer
 // positions are physical window coordinates on every path. Button presses
-// and releases made before the first frame is shown are dropped (the
-// pointer's position from them still counts): nothing was there to click
-// on. SDL's own handling of SIGINT and SIGTERM is left out: see
-// `catch_stop_signals`. Fails with a Video error when no display is
-// reachable and SDL would fall back to a video driver that shows nothing
-// ("offscreen", "dummy") without being asked to through SDL_VIDEODRIVER.
+// made before the first frame is shown are dropped, and so is the release
+// of each, whenever it comes (the pointer's position from them still
+// counts): nothing was there to click on. SDL's own handling of SIGINT and
+// SIGTERM is left out: see `catch_stop_signals`. Window titles are UTF-8:
+// under X11 they pass through the C library's character type, which
+// `platform::set_up_process` takes from the user's locale. Fails with a
+// Video error when no display is reachable and SDL would fall back to a
+// video driver that shows nothing ("offscreen", "dummy") without being
+// asked to through SDL_VIDEODRIVER.
 vexo::Result<std::unique_ptr<Platform>, EngineError> open_sdl_platform(const EngineConfig& config);
 
 // From now on SIGINT and SIGTERM ask the window to close (a close request
 // at the next `poll_events` of the SDL window) instead of ending the process
-// at once; a signal that is ignored stays ignored. Until then they have
-// their default effect.
+// at once. Only a signal with its default action is caught: one that is
+// ignored (or handled otherwise) is left as it is, not even for a moment
+// changed. Until then they have their default effect.
 void catch_stop_signals();
 
 // Decides how long the loop waits after each frame so that it runs at the
@@ -242,7 +249,8 @@ public:
     uint64_t display_frame_ns() override { return frame_ns; }
     bool present_waits_for_refresh() override { return waits_for_refresh; }
     void poll_events(std::vector<WindowEvent>& out) override;
-    bool hold_events(uint32_t) override { return false; }
+    bool hold_events() override { return false; }
+    void wake_hold() override {}
     void set_title(const std::string& title) override { titles.push_back(title); }
     void present(std::span<const uint8_t> changed_frame) override;
     bool open_audio(Mixer& mixer) override;
