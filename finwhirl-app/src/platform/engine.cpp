@@ -147,13 +147,21 @@ namespace {
 // Another client may destroy our window outright (XDestroyWindow) instead of
 // asking it to close. Xlib's default handler ends the process on the errors
 // that the requests on the vanished window then raise, so errors about our
-// own window are ignored; any other error goes to the previous handler.
+// own window are ignored; and once it is known to be gone, so are those
+// about what was to be made on it (a graphics context that could not be
+// made when the window vanished while the renderer was being set up fails
+// again when it is freed). Any other error goes to the previous handler.
 std::atomic<unsigned long> g_x11_window{0};
+std::atomic<bool> g_x11_window_gone{false};
 XErrorHandler g_previous_x11_handler = nullptr;
 
 int ignore_errors_of_our_window(Display* display, XErrorEvent* error) {
     unsigned long ours = g_x11_window.load();
     if (ours != 0 && error->resourceid == ours) return 0;
+    if (g_x11_window_gone.load() &&
+        (error->error_code == BadGC || error->error_code == BadDrawable || error->error_code == BadWindow)) {
+        return 0;
+    }
     return g_previous_x11_handler ? g_previous_x11_handler(display, error) : 0;
 }
 #endif
@@ -340,6 +348,7 @@ private:
         x11_window_ = info.info.x11.window;
         x11_display_ = info.info.x11.display;
         g_x11_window.store(x11_window_);
+        g_x11_window_gone.store(false);
         SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
 #endif
     }
@@ -373,6 +382,9 @@ private:
         using namespace window_event;
         if (window_destroyed(ev)) {
             window_gone_ = true;
+#if defined(SDL_VIDEO_DRIVER_X11)
+            g_x11_window_gone.store(true);
+#endif
             out.push_back(CloseRequested{});
             return;
         }
