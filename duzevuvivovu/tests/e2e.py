@@ -87,6 +87,14 @@ def private_exe(tmp):
     return path
 
 
+def cpu_ticks(pid):
+    """The CPU time of all the process's threads so far (user and system),
+    in clock ticks (os.sysconf("SC_CLK_TCK") a second)."""
+    with open(f"/proc/{pid}/stat") as f:
+        fields = f.read().rsplit(")", 1)[1].split()
+    return int(fields[11]) + int(fields[12])
+
+
 def run(args, env=None, timeout=30):
     return subprocess.run(args, env=env, capture_output=True, timeout=timeout)
 

@@ -114,9 +114,9 @@ class LoadingWindow(unittest.TestCase):
         seconds = 2.0
         with e2e.Display() as d:
             proc, _ = self.start(d)
-            cpu0, wakes0 = process_cpu_ticks(proc.pid), main_thread_switches(proc.pid)
+            cpu0, wakes0 = e2e.cpu_ticks(proc.pid), main_thread_switches(proc.pid)
             time.sleep(seconds)
-            cpu1, wakes1 = process_cpu_ticks(proc.pid), main_thread_switches(proc.pid)
+            cpu1, wakes1 = e2e.cpu_ticks(proc.pid), main_thread_switches(proc.pid)
             self.assert_still_loading(proc)
             cpu_share = (cpu1 - cpu0) / os.sysconf("SC_CLK_TCK") / seconds
             self.assertLessEqual(cpu_share, 0.01, f"CPU while loading: {cpu_share:.1%} of a core")
@@ -159,13 +159,6 @@ class LoadingWindow(unittest.TestCase):
                 out, err = proc.communicate(timeout=loading_ms / 1000 + 30)
                 self.assertEqual((proc.returncode, out, err), (0, b"", b""))
                 self.assertEqual(e2e.dumped_frames(self.dumps), [])
-
-
-def process_cpu_ticks(pid):
-    """The CPU time of all the process's threads so far, in clock ticks."""
-    with open(f"/proc/{pid}/stat") as f:
-        fields = f.read().rsplit(")", 1)[1].split()
-    return int(fields[11]) + int(fields[12])  # utime, stime
 
 
 def main_thread_switches(pid):

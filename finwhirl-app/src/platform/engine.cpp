@@ -310,12 +310,12 @@ public:
     }
 
     void set_title(const std::string& title) override {
-        if (!window_gone_) SDL_SetWindowTitle(window_, title.c_str());
+        if (!window_gone()) SDL_SetWindowTitle(window_, title.c_str());
     }
 
     void present(std::span<const uint8_t> changed_frame) override {
         shown_ = true;
-        if (window_gone_) return;
+        if (window_gone()) return;
         if (changed_frame.size() == kFrameBytes) {
             SDL_UpdateTexture(texture_, nullptr, changed_frame.data(), static_cast<int>(kLogicalWidth * 4));
         }
@@ -342,19 +342,29 @@ public:
 private:
     void watch_x11_window() {
 #if defined(SDL_VIDEO_DRIVER_X11)
+        g_x11_window_gone.store(false);
         SDL_SysWMinfo info;
         SDL_VERSION(&info.version);
         if (SDL_GetWindowWMInfo(window_, &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_X11) return;
         x11_window_ = info.info.x11.window;
         x11_display_ = info.info.x11.display;
         g_x11_window.store(x11_window_);
-        g_x11_window_gone.store(false);
         SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
 #endif
     }
 
+    // Another client destroyed our window: nothing is drawn into it any
+    // more.
+    bool window_gone() const {
+#if defined(SDL_VIDEO_DRIVER_X11)
+        return g_x11_window_gone.load();
+#else
+        return false;
+#endif
+    }
+
     // True when the event says that our window was destroyed by another
-    // client: from then on nothing is drawn into it.
+    // client.
     bool window_destroyed(const SDL_Event& ev) const {
 #if defined(SDL_VIDEO_DRIVER_X11)
         if (ev.type != SDL_SYSWMEVENT || !ev.syswm.msg || ev.syswm.msg->subsystem != SDL_SYSWM_X11) return false;
@@ -381,7 +391,6 @@ private:
     void translate(const SDL_Event& ev, std::vector<WindowEvent>& out) {
         using namespace window_event;
         if (window_destroyed(ev)) {
-            window_gone_ = true;
 #if defined(SDL_VIDEO_DRIVER_X11)
             g_x11_window_gone.store(true);
 #endif
@@ -446,7 +455,6 @@ private:
     Uint32 window_id_ = 0;
     bool vsync_ = false;
     uint64_t frame_ns_ = kDefaultDisplayFrameNs;
-    bool window_gone_ = false;
     bool shown_ = false;  // a frame was presented
     // Each button's press was dropped and its release is still to come.
     std::array<bool, 2> dropped_press_{};
